@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// What the probe learns of one picture file: its pixel size and a preview
+// already reduced to the size the preview view draws it at.
+struct Picture {
+    qint32 width = 0;
+    qint32 height = 0;
+    QImage preview; // null for an empty picture
+};
+
+// Opens, identifies by extension and decodes the picture file at `path`.
+// Throws Error with the message the user must see: "Unable to open file
+// "<path>"", "Unknown picture extension", "Wrong image format" or the
+// decoder's own message.
+Picture probePicture(const QString& path);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A multi-line text box seen as a list of lines: the text split at line
+// breaks, where a final break ends the last line instead of starting an
+// empty one. "a\nb\n" and "a\nb" are both the lines a, b; "" has no line and
+// "\n" has one empty line.
+QStringList linesOf(const QString& text);
+
+// The text of a list of lines: each line followed by a line break.
+QString textOf(const QStringList& lines);
+
+// The text after appending lines to a box holding `text`: a box whose text
+// does not end with a break gets one first, so the new lines start on
+// lines of their own.
+QString appendedText(const QString& text, const QStringList& lines);
