@@ -14,6 +14,8 @@ class PreviewReducer {
 public:
     // `source`: the size of the pixel grid that will be fed (a decoder that
     // scales while decoding gives its scaled size); `target`: the preview size.
+    // A source smaller than the target in a dimension is stretched to it, so
+    // the preview is always the same picture at the target size.
     PreviewReducer(QSize source, QSize target);
 
     // One whole source row of source.width() pixels, as 0xAARRGGBB.
@@ -21,12 +23,22 @@ public:
     // One source pixel (interlaced or scattered pixels).
     void addPixel(int x, int y, QRgb pixel);
 
-    // The preview: ARGB32, target size; pixels never fed stay transparent.
+    // The preview: ARGB32, target size (null when the target is empty);
+    // pixels never fed stay transparent.
     QImage finish() const;
 
 private:
+    // Colours are summed premultiplied by alpha, so that a transparent
+    // pixel adds nothing to its bin's colour.
+    struct Bin {
+        quint64 red = 0, green = 0, blue = 0, alpha = 0, count = 0;
+    };
+
+    int rowBin(int y) const;
+
     QSize source_;
     QSize target_;
-    std::vector<int> columnBin_;          // source column -> target column
-    std::vector<quint64> sums_;           // per target pixel: premultiplied r, g, b, then a, count
+    QSize grid_;                 // the bins: the target, or the source where it is smaller
+    std::vector<int> columnBin_; // source column -> bin column
+    std::vector<Bin> bins_;
 };

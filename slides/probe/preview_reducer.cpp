@@ -1,0 +1,98 @@
+#include "slides/probe/preview_reducer.h"
+
+namespace {
+
+// Which of `bins` equal slices of `length` holds `position`.
+int binOf(qint64 position, qint64 length, qint64 bins)
+{
+    return int(position * bins / length);
+}
+
+} // namespace
+
+PreviewReducer::PreviewReducer(QSize source, QSize target)
+    : source_(source.expandedTo({0, 0})),
+      target_(target.expandedTo({0, 0})),
+      grid_(source_.boundedTo(target_))
+{
+    if (grid_.isEmpty())
+        return;
+    columnBin_.resize(std::size_t(source_.width()));
+    for (int x = 0; x < source_.width(); ++x)
+        columnBin_[std::size_t(x)] = binOf(x, source_.width(), grid_.width());
+    bins_.resize(std::size_t(grid_.width()) * std::size_t(grid_.height()));
+}
+
+int PreviewReducer::rowBin(int y) const
+{
+    return binOf(y, source_.height(), grid_.height());
+}
+
+void PreviewReducer::addRow(int y, const QRgb* row)
+{
+    if (grid_.isEmpty() || y < 0 || y >= source_.height())
+        return;
+    Bin* bins = bins_.data() + std::size_t(rowBin(y)) * std::size_t(grid_.width());
+    const int* columnBin = columnBin_.data();
+    const int width = source_.width();
+    // Neighbouring source pixels share a bin: sum each run in registers and
+    // touch the bin once per run.
+    int x = 0;
+    while (x < width) {
+        const int bin = columnBin[x];
+        quint64 red = 0, green = 0, blue = 0, alpha = 0;
+        const int start = x;
+        for (; x < width && columnBin[x] == bin; ++x) {
+            const QRgb pixel = row[x];
+            const quint32 a = qAlpha(pixel);
+            red += quint32(qRed(pixel)) * a;
+            green += quint32(qGreen(pixel)) * a;
+            blue += quint32(qBlue(pixel)) * a;
+            alpha += a;
+        }
+        Bin& target = bins[bin];
+        target.red += red;
+        target.green += green;
+        target.blue += blue;
+        target.alpha += alpha;
+        target.count += quint64(x - start);
+    }
+}
+
+void PreviewReducer::addPixel(int x, int y, QRgb pixel)
+{
+    if (grid_.isEmpty() || x < 0 || y < 0 || x >= source_.width() || y >= source_.height())
+        return;
+    Bin& bin = bins_[std::size_t(rowBin(y)) * std::size_t(grid_.width()) + std::size_t(columnBin_[std::size_t(x)])];
+    const quint32 a = qAlpha(pixel);
+    bin.red += quint32(qRed(pixel)) * a;
+    bin.green += quint32(qGreen(pixel)) * a;
+    bin.blue += quint32(qBlue(pixel)) * a;
+    bin.alpha += a;
+    ++bin.count;
+}
+
+QImage PreviewReducer::finish() const
+{
+    if (target_.isEmpty())
+        return {};
+    QImage image(target_, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    if (grid_.isEmpty())
+        return image;
+    for (int ty = 0; ty < target_.height(); ++ty) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(ty));
+        const Bin* bins = bins_.data() + std::size_t(binOf(ty, target_.height(), grid_.height())) * std::size_t(grid_.width());
+        for (int tx = 0; tx < target_.width(); ++tx) {
+            const Bin& bin = bins[binOf(tx, target_.width(), grid_.width())];
+            if (bin.alpha == 0)
+                continue;
+            // Rounded averages: colour over the summed alpha (undoing the
+            // premultiplication), alpha over the pixel count.
+            const auto average = [](quint64 sum, quint64 over) { return int((sum + over / 2) / over); };
+            line[tx] = qRgba(average(bin.red, bin.alpha), average(bin.green, bin.alpha),
+                             average(bin.blue, bin.alpha), average(bin.alpha, bin.count));
+        }
+    }
+    return image;
+}
