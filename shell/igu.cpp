@@ -1,1 +1,129 @@
-// placeholder
+#include "shell/igu.h"
+
+#include "folder/slideshow_folder.h"
+#include "shell/combo.h"
+#include "shell/directory_edit.h"
+#include "shell/file_list_box.h"
+#include "shell/guarded.h"
+#include "shell/memo.h"
+#include "shell/picture_view.h"
+#include "shell/tab_keys.h"
+#include "shell/user_profile.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Kelvora"));
+    resize(1232, 841);
+    move(12, 98);
+    buildForm1(this, *this);
+    connectHandlers();
+    addTabSwitchKeys(this, PageControl1);
+    FormCreate();
+}
+
+void TForm1::connectHandlers()
+{
+    const auto onClick = [this](QPushButton* button, void (TForm1::*handler)()) {
+        connect(button, &QPushButton::clicked, this, guarded([this, handler] { (this->*handler)(); }));
+    };
+    onClick(ButtonEtape1, &TForm1::ButtonEtape1Click);
+    onClick(ButtonMettreAJourIndex, &TForm1::ButtonMettreAJourIndexClick);
+    onClick(ButtonEtape2, &TForm1::ButtonEtape2Click);
+    onClick(ButtonEtape3, &TForm1::ButtonEtape3Click);
+
+    // A combo changes by the user's choice or typing, never by the program.
+    const auto onUserChange = [this](QComboBox* combo, void (TForm1::*handler)()) {
+        const auto run = guarded([this, handler] { (this->*handler)(); });
+        connect(combo, &QComboBox::activated, this, run);
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this, run);
+    };
+    onUserChange(CBZIP, &TForm1::CBZIPChange);
+    onUserChange(CBCommentaires, &TForm1::CBCommentairesChange);
+    onUserChange(CBMode, &TForm1::CBModeChange);
+
+    const auto onTextChange = [this](QLineEdit* edit, void (TForm1::*handler)()) {
+        connect(edit, &QLineEdit::textChanged, this, guarded([this, handler] { (this->*handler)(); }));
+    };
+    onTextChange(EdTitre, &TForm1::EdTitreChange);
+    onTextChange(EdSousTitre, &TForm1::EdSousTitreChange);
+    onTextChange(EdFilenameZip, &TForm1::EdFilenameZipChange);
+    onTextChange(EdSignature, &TForm1::EdSignatureChange);
+}
+
+void TForm1::FormCreate()
+{
+    PageControl1->setCurrentWidget(TabSheetEtape1);
+    DossierUser = userProfileFolder();
+    DirectoryEdit1->setRootDir(DossierUser);
+    FileListBox1->setDirectory(DossierUser);
+}
+
+void TForm1::ButtonEtape1Click()
+{
+    MemoEtape1->clear();
+    const QString folder = DirectoryEdit1->text();
+    createSlideshowFolders(folder);
+    appendLines(MemoEtape1, preparationInstructions(folder, selectionIndex(CBZIP) == 0));
+    FileListBox1->setDirectory(imageFolderOf(folder));
+    MemoEtape4->clear();
+}
+
+void TForm1::ButtonMettreAJourIndexClick()
+{
+}
+
+void TForm1::ButtonEtape2Click()
+{
+}
+
+void TForm1::ButtonEtape3Click()
+{
+}
+
+void TForm1::CBZIPChange()
+{
+    EdFilenameZip->setEnabled(selectionIndex(CBZIP) == 0);
+}
+
+void TForm1::CBCommentairesChange()
+{
+    setSelectionIndex(CBMode, selectionIndex(CBCommentaires));
+}
+
+void TForm1::lockTemplate()
+{
+    MemoIndexHTML->setReadOnly(true);
+}
+
+void TForm1::CBModeChange()
+{
+    lockTemplate();
+}
+
+void TForm1::EdTitreChange()
+{
+    lockTemplate();
+}
+
+void TForm1::EdSousTitreChange()
+{
+    lockTemplate();
+}
+
+void TForm1::EdFilenameZipChange()
+{
+    lockTemplate();
+}
+
+void TForm1::EdSignatureChange()
+{
+    lockTemplate();
+}

@@ -1,2 +1,21 @@
+#include "shell/igu.h"
+
 #include <QApplication>
-int main(int argc, char** argv) { QApplication app(argc, argv); return 0; }
+#include <QIcon>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    // Without a display Qt would abort with a long diagnostic; one clear line is better.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs("kelvora: aucun affichage graphique (ni DISPLAY ni WAYLAND_DISPLAY n'est défini).\n", stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kelvora.ico")));
+    TForm1 form;
+    form.show();
+    return QApplication::exec();
+}

@@ -23,11 +23,3 @@ QString textOf(const QStringList& lines)
     }
     return text;
 }
-
-QString appendedText(const QString& text, const QStringList& lines)
-{
-    QString result = text;
-    if (!result.isEmpty() && !result.endsWith(u'\n'))
-        result += u'\n';
-    return result + textOf(lines);
-}

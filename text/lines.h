@@ -11,8 +11,3 @@ QStringList linesOf(const QString& text);
 
 // The text of a list of lines: each line followed by a line break.
 QString textOf(const QStringList& lines);
-
-// The text after appending lines to a box holding `text`: a box whose text
-// does not end with a break gets one first, so the new lines start on
-// lines of their own.
-QString appendedText(const QString& text, const QStringList& lines);

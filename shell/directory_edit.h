@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLineEdit;
+class QToolButton;
+
+// A folder edit: a line edit and a button that opens a folder chooser. The
+// button takes no keyboard focus, so Tab goes from the text to the next
+// control of the tab.
+class DirectoryEdit : public QWidget {
+    Q_OBJECT
+public:
+    // Asks the user for a folder, starting at `start`; empty when cancelled.
+    using Chooser = std::function<QString(QWidget* parent, const QString& start)>;
+
+    explicit DirectoryEdit(QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+    QString rootDir() const { return rootDir_; }
+    void setRootDir(const QString& folder) { rootDir_ = folder; }
+    void setChooser(Chooser chooser) { chooser_ = std::move(chooser); }
+
+    QLineEdit* lineEdit() const { return edit_; }
+    QToolButton* button() const { return button_; }
+
+    // Where the chooser starts: the folder named by the text when it exists,
+    // else the text when it is not empty, else the root folder.
+    static QString chooserStart(const QString& text, const QString& rootDir);
+
+    // Opens the chooser and puts a confirmed folder into the text.
+    void browse();
+
+private:
+    QLineEdit* edit_;
+    QToolButton* button_;
+    QString rootDir_;
+    Chooser chooser_;
+};

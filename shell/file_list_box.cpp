@@ -1,0 +1,29 @@
+#include "shell/file_list_box.h"
+
+#include "slides/image_list.h"
+
+FileListBox::FileListBox(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setUniformItemSizes(true); // keeps thousands of entries cheap to lay out
+}
+
+void FileListBox::setDirectory(const QString& folder)
+{
+    if (directory_ == folder)
+        return;
+    directory_ = folder;
+    reread();
+}
+
+void FileListBox::reread()
+{
+    clear();
+    addItems(listImageFolder(directory()));
+}
+
+QString FileListBox::entry(int index) const
+{
+    return item(index)->text();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QListWidget>
+#include <QString>
+
+#include <optional>
+
+// The list of the files a slideshow is made of. It reads its folder only
+// when given a new directory text or when asked to re-read.
+class FileListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit FileListBox(QWidget* parent = nullptr);
+
+    // Re-reads when `folder` differs in any character from the current
+    // directory (or none was set yet); the same text does nothing.
+    void setDirectory(const QString& folder);
+    void reread();
+    QString directory() const { return directory_.value_or(QString()); }
+    QString entry(int index) const;
+
+private:
+    std::optional<QString> directory_;
+};

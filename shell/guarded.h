@@ -1,0 +1,26 @@
+#pragma once
+
+#include "shell/error_dialog.h"
+#include "text/error.h"
+
+#include <exception>
+#include <utility>
+
+// Wraps an event handler so that no exception crosses Qt's signal
+// machinery: whatever the handler raises is shown in the default error
+// dialog, and the window goes on with the state the handler left.
+template <typename Handler>
+auto guarded(Handler handler)
+{
+    return [handler = std::move(handler)]() {
+        try {
+            handler();
+        } catch (const Error& error) {
+            showDefaultError(error.message());
+        } catch (const std::exception& error) {
+            showDefaultError(QString::fromLocal8Bit(error.what()));
+        } catch (...) {
+            showDefaultError(QStringLiteral("Unknown error"));
+        }
+    };
+}

@@ -1,0 +1,186 @@
+#include "tests/shell/window_fixture.h"
+
+#include "shell/combo.h"
+#include "shell/directory_edit.h"
+#include "shell/file_list_box.h"
+#include "shell/memo.h"
+#include "tests/support/files.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+TEST_F(WindowTest, StartsOnStepOneWithTheDesignDefaults)
+{
+    EXPECT_EQ(form->windowTitle(), "Kelvora");
+    EXPECT_EQ(form->size(), QSize(1232, 841));
+    const QStringList tabs{"Etape 1", "Etape 2", "Etape 3", "Etape 4", "Aide", "A propos"};
+    ASSERT_EQ(form->PageControl1->count(), tabs.size());
+    for (int i = 0; i < tabs.size(); ++i)
+        EXPECT_EQ(form->PageControl1->tabText(i), tabs[i]);
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetEtape1);
+    EXPECT_EQ(form->PageControl1->widget(5)->objectName(), "TabSheet1");
+
+    EXPECT_EQ(form->DirectoryEdit1->text(), "");
+    EXPECT_EQ(form->DirectoryEdit1->rootDir(), home.path());
+    EXPECT_EQ(form->DossierUser, home.path());
+    EXPECT_EQ(form->FileListBox1->directory(), home.path());
+
+    struct Combo {
+        QComboBox* combo;
+        QStringList items;
+    };
+    const Combo combos[] = {
+        {form->CBZIP, {"Avec ZIP", "Sans ZIP"}},
+        {form->CBCommentaires,
+         {"Sans colonne pour commentaires (diaporama)", "Avec colonne pour commentaires (narration)"}},
+        {form->CBMode, {"automatique", "manuel"}},
+    };
+    for (const Combo& c : combos) {
+        ASSERT_EQ(c.combo->count(), c.items.size());
+        for (int i = 0; i < c.items.size(); ++i)
+            EXPECT_EQ(c.combo->itemText(i), c.items[i]);
+        EXPECT_EQ(selectionIndex(c.combo), 0) << c.combo->objectName().toStdString();
+        EXPECT_TRUE(c.combo->isEditable());
+    }
+
+    EXPECT_EQ(form->EdTitre->text(), "Château de Chillon");
+    EXPECT_EQ(form->EdSousTitre->text(), "vu depuis le lac Léman<br>15 juillet 2009");
+    EXPECT_EQ(form->EdFilenameZip->text(), "Chillon.zip");
+    EXPECT_EQ(form->EdSignature->text(), "Vandremo");
+    EXPECT_EQ(form->LEDuree->text(), "5");
+    EXPECT_TRUE(form->EdFilenameZip->isEnabled());
+
+    EXPECT_EQ(form->ButtonEtape1->text(), "Continuer");
+    EXPECT_EQ(form->ButtonMettreAJourIndex->text(), "Mettre à jour \"index.html\"");
+    EXPECT_EQ(form->ButtonEtape2->text(), "Créer \"index.html\"");
+    EXPECT_EQ(form->ButtonEtape3->text(), "Traiter les images");
+
+    EXPECT_EQ(memoLines(form->MemoEtape1), QStringList{""});
+    EXPECT_TRUE(form->MemoEtape4->toPlainText().isEmpty());
+    EXPECT_TRUE(form->MemoEtape2->toPlainText().isEmpty());
+    EXPECT_TRUE(form->MemoIndexHTML->isReadOnly());
+    EXPECT_TRUE(form->MemoAide->isReadOnly());
+    EXPECT_FALSE(form->MemoAPropos->isReadOnly());
+    EXPECT_FALSE(form->MemoEtape1->isReadOnly());
+    EXPECT_TRUE(form->MemoTampon->isHidden());
+}
+
+TEST_F(WindowTest, LabelsCarryTheDesignTexts)
+{
+    const std::pair<const char*, QString> labels[] = {
+        {"Label1", "Créer ou sélectionner le dossier du diaporama (cliquer sur l'icône)"},
+        {"Label6", "Diaporama accompagné d'un fichier compressé ZIP"},
+        {"Label7", "Colonne pour les commentaires"},
+        {"Label2", "Le diaporama démarre en mode"},
+        {"Label5", "Pour éditer \"index.html\", voir ci-dessous"},
+        {"Label4", "secondes (conseillé: 5)."},
+        {"Label3", ""},
+        {"EdTitreLabel", "Titre du diaporama"},
+        {"EdSousTitreLabel", "Sous-titre (<br> désigne un retour à la ligne)"},
+        {"EdFilenameZipLabel", "Nom du fichier ZIP"},
+        {"EdSignatureLabel", "Signature"},
+        {"LEDureeLabel", "Durée d'affichage d'une image"},
+    };
+    for (const auto& [name, text] : labels) {
+        const auto* label = form->findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->text(), text) << name;
+    }
+}
+
+// Follows Tab from the first control of a tab and returns the names met.
+static QStringList focusWalk(TForm1& form, QWidget* tab, QWidget* first, int steps)
+{
+    form.PageControl1->setCurrentWidget(tab);
+    form.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    first->setFocus(Qt::TabFocusReason);
+    QStringList names;
+    for (int i = 0; i < steps; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        while (focused && focused->objectName().isEmpty())
+            focused = focused->parentWidget(); // a combo's or folder edit's inner line edit
+        names << (focused ? focused->objectName() : QString("<none>"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    return names;
+}
+
+TEST_F(WindowTest, TabFollowsTheDesignFocusOrderOnEachStep)
+{
+    EXPECT_EQ(focusWalk(*form, form->TabSheetEtape1, form->DirectoryEdit1, 5),
+              QStringList({"DirectoryEdit1", "ButtonEtape1", "MemoEtape1", "CBZIP", "CBCommentaires"}));
+    EXPECT_EQ(focusWalk(*form, form->TabSheetEtape2, form->ButtonEtape2, 8),
+              QStringList({"ButtonEtape2", "MemoIndexHTML", "EdTitre", "EdSousTitre", "CBMode", "EdFilenameZip",
+                           "EdSignature", "ButtonMettreAJourIndex"}));
+    EXPECT_EQ(focusWalk(*form, form->TabSheetEtape3, form->ButtonEtape3, 4),
+              QStringList({"ButtonEtape3", "FileListBox1", "MemoEtape2", "LEDuree"}));
+    EXPECT_EQ(form->DirectoryEdit1->button()->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(WindowTest, CtrlTabSwitchesTabsFromAnyControl)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow();
+    form->MemoEtape1->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(form->PageControl1->currentIndex(), 1);
+    form->MemoIndexHTML->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(form->PageControl1->currentIndex(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form->PageControl1->currentIndex(), 1);
+    form->PageControl1->setCurrentIndex(0);
+    QTest::keyClick(form.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form->PageControl1->currentIndex(), 5);
+}
+
+TEST_F(WindowTest, ListsTheProfileFolderAtStart)
+{
+    writeBytes(home.filePath("b.jpg"), "x");
+    writeBytes(home.filePath("A.jpg"), "x");
+    TForm1 fresh;
+    ASSERT_EQ(fresh.FileListBox1->count(), 2);
+    EXPECT_EQ(fresh.FileListBox1->entry(0), "A.jpg");
+    EXPECT_EQ(fresh.FileListBox1->entry(1), "b.jpg");
+}
+
+TEST(ProfileFolder, FallsBackToHomeThenEmpty)
+{
+    const QByteArray savedProfile = qgetenv("USERPROFILE"), savedHome = qgetenv("HOME");
+    qputenv("USERPROFILE", "/profile");
+    qputenv("HOME", "/home/u");
+    EXPECT_EQ(TForm1().DossierUser, "/profile");
+    qunsetenv("USERPROFILE");
+    EXPECT_EQ(TForm1().DossierUser, "/home/u");
+    qunsetenv("HOME");
+    TForm1 rootListing;
+    EXPECT_EQ(rootListing.DossierUser, "");
+    EXPECT_EQ(rootListing.FileListBox1->directory(), "");
+    EXPECT_GT(rootListing.FileListBox1->count(), -1); // the root folder, whatever it holds
+    qputenv("HOME", savedHome);
+    if (!savedProfile.isNull())
+        qputenv("USERPROFILE", savedProfile);
+}
+
+TEST_F(WindowTest, ScreenshotsForReview)
+{
+    if (qEnvironmentVariableIsEmpty("KELVORA_GRAB"))
+        GTEST_SKIP();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (int i = 0; i < 6; ++i) {
+        form->PageControl1->setCurrentIndex(i);
+        QApplication::processEvents();
+        form->grab().save(QString("/tmp/tab%1.png").arg(i));
+    }
+}
