@@ -1,6 +1,7 @@
 #include "shell/combo.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 QComboBox* makeOptionCombo(QWidget* parent, const QStringList& items, int index)
 {
@@ -22,4 +23,5 @@ void setSelectionIndex(QComboBox* combo, int index)
 {
     combo->setCurrentIndex(index);
     combo->setEditText(index >= 0 ? combo->itemText(index) : QString());
+    combo->lineEdit()->setCursorPosition(0); // a text wider than the box shows its beginning
 }

@@ -19,11 +19,7 @@ void FileListBox::setDirectory(const QString& folder)
 
 void FileListBox::reread()
 {
+    entries_ = listImageFolder(directory());
     clear();
-    addItems(listImageFolder(directory()));
-}
-
-QString FileListBox::entry(int index) const
-{
-    return item(index)->text();
+    addItems(entries_);
 }

@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -17,8 +18,10 @@ public:
     void setDirectory(const QString& folder);
     void reread();
     QString directory() const { return directory_.value_or(QString()); }
-    QString entry(int index) const;
+    QString entry(int index) const { return entries_[index]; }
+    const QStringList& entries() const { return entries_; }
 
 private:
     std::optional<QString> directory_;
+    QStringList entries_;
 };

@@ -1,5 +1,8 @@
 #include "shell/igu.h"
 
+#include "cover/cover_save.h"
+#include "cover/cover_template.h"
+#include "cover/cover_update.h"
 #include "folder/slideshow_folder.h"
 #include "shell/combo.h"
 #include "shell/directory_edit.h"
@@ -9,6 +12,9 @@
 #include "shell/picture_view.h"
 #include "shell/tab_keys.h"
 #include "shell/user_profile.h"
+#include "slides/display_time.h"
+#include "slides/slide_report.h"
+#include "slides/slide_run.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -24,6 +30,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     resize(1232, 841);
     move(12, 98);
     buildForm1(this, *this);
+    MemoIndexHTML->setPlainText(coverTemplateText());
     connectHandlers();
     addTabSwitchKeys(this, PageControl1);
     FormCreate();
@@ -78,14 +85,49 @@ void TForm1::ButtonEtape1Click()
 
 void TForm1::ButtonMettreAJourIndexClick()
 {
+    MemoIndexHTML->setReadOnly(false);
+    const CoverFields fields{EdTitre->text(),       EdSousTitre->text(),     EdFilenameZip->text(),
+                             EdSignature->text(),   selectionIndex(CBMode), selectionIndex(CBZIP)};
+    MemoIndexHTML->setPlainText(updatedCoverText(memoText(MemoIndexHTML), fields));
 }
 
 void TForm1::ButtonEtape2Click()
 {
+    MemoIndexHTML->setReadOnly(true);
+    FileListBox1->reread();
+    saveCoverPage(DirectoryEdit1->text(), memoText(MemoIndexHTML));
+    appendLines(MemoEtape4, coverReport(DirectoryEdit1->text()));
+    PageControl1->setCurrentWidget(TabSheetEtape3);
 }
 
 void TForm1::ButtonEtape3Click()
 {
+    const QString delay = checkedDisplayTime(LEDuree->text());
+    if (delay != LEDuree->text())
+        LEDuree->setText(delay);
+    const bool withComments = selectionIndex(CBCommentaires) == 1;
+    const SlideRun run{DirectoryEdit1->text(), FileListBox1->directory(), FileListBox1->entries(), delay,
+                       withComments};
+    const int count = int(run.names.size());
+    showProgress(0, count);
+    runSlideGeneration(run, [this, count](int index, const Picture& picture) {
+        Image1->showPicture(picture.preview);
+        showProgress(index, count);
+    });
+    showProgress(count, count);
+    appendLines(MemoEtape4, slideReport(run.slideshowFolder, withComments));
+    FileListBox1->setDirectory(run.slideshowFolder);
+    PageControl1->setCurrentWidget(TabSheetEtape4);
+}
+
+void TForm1::showProgress(int done, int count)
+{
+    // An empty run shows a full bar rather than Qt's busy indicator.
+    ProgressEtape3->setRange(0, count > 0 ? count : 1);
+    ProgressEtape3->setValue(count > 0 ? done : 1);
+    ProgressEtape3->setFormat(QStringLiteral("%1 / %2").arg(done).arg(count));
+    ProgressEtape3->setTextVisible(true);
+    ProgressEtape3->repaint();
 }
 
 void TForm1::CBZIPChange()

@@ -32,4 +32,5 @@ public:
 private:
     void connectHandlers();
     void lockTemplate();
+    void showProgress(int done, int count);
 };

@@ -19,3 +19,8 @@ inline QString childPath(const QString& folder, const QString& name)
         return folder + name;
     return folder + u'/' + name;
 }
+
+// The path of a file the program writes into the slideshow folder. An empty
+// folder text would name a file at the root of the file system: it fails
+// like a folder that does not exist, with the same message.
+QString slideshowFilePath(const QString& slideshowFolder, const QString& name);

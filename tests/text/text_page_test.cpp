@@ -1,0 +1,112 @@
+#include "text/error.h"
+#include "text/lines.h"
+#include "text/path.h"
+#include "text/text_page.h"
+#include "tests/support/files.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(TextPage, WritesUtf8LinesEachEndedByCrLfWithoutByteOrderMark)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.html");
+    writeTextPage(path, {"Château", "", "<a href=\"x\">"});
+    EXPECT_EQ(readBytes(path), QByteArray("Ch\xc3\xa2teau\r\n\r\n<a href=\"x\">\r\n"));
+    writeTextPage(path, {});
+    EXPECT_EQ(readBytes(path), QByteArray());
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{"page.html"});
+}
+
+TEST(TextPage, BoxTextKeepsAMissingFinalBreakMissing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("index.html");
+    writeTextFile(path, "a\nb\n");
+    EXPECT_EQ(readBytes(path), "a\r\nb\r\n");
+    writeTextFile(path, "a\n\u00a0b");
+    EXPECT_EQ(readBytes(path), "a\r\n\xc2\xa0" "b");
+}
+
+TEST(TextPage, FailuresNameThePathAndLeaveNothingBehind)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("file"), "a regular file");
+    const QString missing = dir.filePath("missing/page.html");
+    const QString underFile = dir.filePath("file/page.html");
+    for (const QString& path : {missing, underFile}) {
+        try {
+            writeTextPage(path, {"x"});
+            FAIL() << "no error for " << path.toStdString();
+        } catch (const Error& error) {
+            EXPECT_EQ(error.message(), "Unable to create file \"" + path + "\"");
+        }
+    }
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{"file"});
+}
+
+// Runs inside a 16 KiB file system of its own (see the next test): a page
+// too large for it fails and leaves the previous page as it was.
+TEST(TextPageOnFullDisk, Child)
+{
+    const QString dir = qEnvironmentVariable("KELVORA_FULL_DISK");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "runs only as the child of FailedWriteKeepsTheOldFile";
+    const QString path = dir + "/page.html";
+    writeTextPage(path, {"old"});
+    try {
+        writeTextPage(path, QStringList(1000, QString(100, u'x')));
+        FAIL() << "a 100 KB page fitted in 16 KiB";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.message(), "Stream write error");
+    }
+    EXPECT_EQ(readBytes(path), "old\r\n");
+    EXPECT_EQ(folderEntries(dir), QStringList{"page.html"});
+}
+
+TEST(TextPage, FailedWriteKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString command = QString("mount -t tmpfs -o size=16k tmpfs '%1' && KELVORA_FULL_DISK='%1' '%2' "
+                                    "--gtest_filter=TextPageOnFullDisk.Child")
+                                .arg(dir.path(), self);
+    QProcess child;
+    child.start("unshare", {"-m", "sh", "-c", command});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    if (child.exitCode() != 0 && child.readAllStandardError().contains("unshare"))
+        GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+}
+
+TEST(Lines, FinalBreakEndsTheLastLine)
+{
+    struct Case {
+        QString text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"", {}}, {"\n", {""}}, {"a", {"a"}}, {"a\n", {"a"}}, {"a\nb", {"a", "b"}}, {"a\n\n", {"a", ""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(linesOf(c.text), c.lines) << c.text.toStdString();
+    EXPECT_EQ(textOf({"a", ""}), "a\n\n");
+}
+
+TEST(Paths, SlideshowFilesNeverGoToTheRoot)
+{
+    EXPECT_EQ(joinPath("/d", "x"), "/d/x");
+    EXPECT_EQ(joinPath("/d/", "x"), "/d//x");
+    EXPECT_EQ(childPath("/d", "x"), "/d/x");
+    EXPECT_EQ(childPath("/d/", "x"), "/d/x");
+    EXPECT_EQ(childPath("", "x"), "x");
+    EXPECT_EQ(slideshowFilePath("/d", "0-auto.html"), "/d/0-auto.html");
+    try {
+        slideshowFilePath("", "0-auto.html");
+        FAIL();
+    } catch (const Error& error) {
+        EXPECT_EQ(error.message(), "Unable to create file \"/0-auto.html\"");
+    }
+}
