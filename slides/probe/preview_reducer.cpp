@@ -18,8 +18,12 @@ PreviewReducer::PreviewReducer(QSize source, QSize target)
     if (grid_.isEmpty())
         return;
     columnBin_.resize(std::size_t(source_.width()));
-    for (int x = 0; x < source_.width(); ++x)
-        columnBin_[std::size_t(x)] = binOf(x, source_.width(), grid_.width());
+    binEnd_.resize(std::size_t(grid_.width()));
+    for (int x = 0; x < source_.width(); ++x) {
+        const int bin = binOf(x, source_.width(), grid_.width());
+        columnBin_[std::size_t(x)] = bin;
+        binEnd_[std::size_t(bin)] = x + 1;
+    }
     bins_.resize(std::size_t(grid_.width()) * std::size_t(grid_.height()));
 }
 
@@ -33,16 +37,12 @@ void PreviewReducer::addRow(int y, const QRgb* row)
     if (grid_.isEmpty() || y < 0 || y >= source_.height())
         return;
     Bin* bins = bins_.data() + std::size_t(rowBin(y)) * std::size_t(grid_.width());
-    const int* columnBin = columnBin_.data();
-    const int width = source_.width();
-    // Neighbouring source pixels share a bin: sum each run in registers and
-    // touch the bin once per run.
     int x = 0;
-    while (x < width) {
-        const int bin = columnBin[x];
+    for (int column = 0; column < grid_.width(); ++column) {
+        // Sum the bin's run of source pixels in registers, store once.
         quint64 red = 0, green = 0, blue = 0, alpha = 0;
         const int start = x;
-        for (; x < width && columnBin[x] == bin; ++x) {
+        for (const int end = binEnd_[std::size_t(column)]; x < end; ++x) {
             const QRgb pixel = row[x];
             const quint32 a = qAlpha(pixel);
             red += quint32(qRed(pixel)) * a;
@@ -50,12 +50,12 @@ void PreviewReducer::addRow(int y, const QRgb* row)
             blue += quint32(qBlue(pixel)) * a;
             alpha += a;
         }
-        Bin& target = bins[bin];
-        target.red += red;
-        target.green += green;
-        target.blue += blue;
-        target.alpha += alpha;
-        target.count += quint64(x - start);
+        Bin& bin = bins[column];
+        bin.red += red;
+        bin.green += green;
+        bin.blue += blue;
+        bin.alpha += alpha;
+        bin.count += quint64(x - start);
     }
 }
 

@@ -40,5 +40,6 @@ private:
     QSize target_;
     QSize grid_;                 // the bins: the target, or the source where it is smaller
     std::vector<int> columnBin_; // source column -> bin column
+    std::vector<int> binEnd_;    // bin column -> the source column after its last
     std::vector<Bin> bins_;
 };

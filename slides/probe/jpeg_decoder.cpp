@@ -1,0 +1,190 @@
+// JPEG through libjpeg, decoded at the smallest DCT scale that still covers
+// the preview and reduced row by row: no full-size buffer is ever made.
+//
+// libjpeg reports fatal errors through a callback that must not return, so
+// they leave by longjmp. The functions holding a setjmp are kept to C: no
+// object with a destructor lives in them or in anything they call, and no
+// local changed after setjmp is read after the jump.
+#include "slides/probe/decoders.h"
+#include "slides/probe/preview_reducer.h"
+#include "slides/probe/preview_size.h"
+#include "text/error.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace {
+
+// libjpeg's working memory, past which it fails instead of growing. Only a
+// progressive (or multi-scan) picture needs memory that grows with its
+// size, for its whole-image coefficients: 6000 x 4000 in 4:2:0 takes 74 MB.
+constexpr long jpegMemoryLimit = 256L * 1024 * 1024;
+// A progressive picture needs about ten scans; thousands only make
+// decoding slow, since each one walks the whole coefficient buffer.
+constexpr int jpegMaxScans = 1000;
+
+// libjpeg's largest output scale is 8/8, the full size, which always
+// covers the preview since the preview is never enlarged.
+constexpr unsigned scaleDenominator = 8;
+
+// Pixels written as QRgb words in memory.
+constexpr J_COLOR_SPACE rgbOutput = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+
+// What libjpeg and its callbacks share for one decoding.
+struct JpegSession {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    jpeg_progress_mgr progress{};
+    std::jmp_buf failure{};
+    char message[JMSG_LENGTH_MAX]{};
+    JSAMPARRAY rows = nullptr;
+    JDIMENSION rowCount = 0;
+
+    JpegSession();
+    ~JpegSession() { jpeg_destroy_decompress(&info); } // harmless before creation: info is zeroed
+    JpegSession(const JpegSession&) = delete;
+    JpegSession& operator=(const JpegSession&) = delete;
+};
+
+JpegSession& sessionOf(j_common_ptr info)
+{
+    return *static_cast<JpegSession*>(info->client_data);
+}
+
+[[noreturn]] void fail(j_common_ptr info)
+{
+    JpegSession& session = sessionOf(info);
+    (*info->err->format_message)(info, session.message);
+    std::longjmp(session.failure, 1);
+}
+
+// Warnings are no failure: a damaged or truncated picture shows what it
+// holds. Trace messages are dropped too.
+void ignore(j_common_ptr, int) {}
+
+void limitScans(j_common_ptr info)
+{
+    const int scan = reinterpret_cast<j_decompress_ptr>(info)->input_scan_number;
+    if (scan > jpegMaxScans) {
+        JpegSession& session = sessionOf(info);
+        std::snprintf(session.message, sizeof session.message, "Scan number %d exceeds maximum scans (%d)", scan,
+                      jpegMaxScans);
+        std::longjmp(session.failure, 1);
+    }
+}
+
+JpegSession::JpegSession()
+{
+    info.err = jpeg_std_error(&errors);
+    errors.error_exit = fail;
+    errors.emit_message = ignore;
+    progress.progress_monitor = limitScans;
+    info.client_data = this;
+}
+
+bool isCmyk(J_COLOR_SPACE space)
+{
+    return space == JCS_CMYK || space == JCS_YCCK;
+}
+
+// Reads the header and starts decompressing at the smallest scale whose
+// output covers the preview in both dimensions. False when libjpeg fails.
+bool start(JpegSession& session, Bytes file)
+{
+    jpeg_decompress_struct& info = session.info;
+    if (setjmp(session.failure))
+        return false;
+    jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = jpegMemoryLimit;
+    info.progress = &session.progress;
+    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+
+    // CMYK has no direct conversion to RGB in libjpeg; its rows are converted here.
+    info.out_color_space = isCmyk(info.jpeg_color_space) ? JCS_CMYK : rgbOutput;
+    const QSize preview = previewDrawSize(qint32(info.image_width), qint32(info.image_height));
+    info.scale_denom = scaleDenominator;
+    for (info.scale_num = 1; info.scale_num < scaleDenominator; ++info.scale_num) {
+        jpeg_calc_output_dimensions(&info);
+        if (info.output_width >= JDIMENSION(preview.width()) && info.output_height >= JDIMENSION(preview.height()))
+            break;
+    }
+    jpeg_start_decompress(&info);
+    session.rowCount = JDIMENSION(info.rec_outbuf_height);
+    session.rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                             info.output_width * 4, session.rowCount);
+    return true;
+}
+
+// One CMYK row to QRgb in place. Adobe's encoders, which write most CMYK
+// JPEG files and mark them so, store the inks inverted (255 = no ink).
+void cmykToRgb(JSAMPLE* row, JDIMENSION width, bool inverted)
+{
+    auto* out = reinterpret_cast<QRgb*>(row);
+    for (JDIMENSION x = 0; x < width; ++x) {
+        const JSAMPLE* ink = row + 4 * x;
+        int c = ink[0], m = ink[1], y = ink[2], k = ink[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        out[x] = qRgb(c * k / 255, m * k / 255, y * k / 255);
+    }
+}
+
+// Decodes the rows into `reducer`. Once a single-scan picture's data has
+// met the end-of-image marker (a truncated file's included: libjpeg feeds
+// itself one), only the rows of the iMCU rows under way can still hold
+// picture data; the rest would be libjpeg's grey filling, as many rows as
+// the header claims. False when libjpeg fails.
+bool readRows(JpegSession& session, PreviewReducer& reducer)
+{
+    jpeg_decompress_struct& info = session.info;
+    if (setjmp(session.failure))
+        return false;
+    const bool singleScan = !jpeg_has_multiple_scans(&info);
+    const bool cmyk = info.out_color_space == JCS_CMYK;
+    // Output lags decoding by up to one iMCU row (context rows for smooth upsampling).
+    const JDIMENSION rowsUnderWay = 2 * JDIMENSION(info.max_v_samp_factor * info.min_DCT_scaled_size);
+    JDIMENSION dataEnd = info.output_height;
+    while (info.output_scanline < dataEnd) {
+        const JDIMENSION first = info.output_scanline;
+        const JDIMENSION read = jpeg_read_scanlines(&info, session.rows, session.rowCount);
+        for (JDIMENSION i = 0; i < read; ++i) {
+            if (cmyk)
+                cmykToRgb(session.rows[i], info.output_width, info.saw_Adobe_marker);
+            reducer.addRow(int(first + i), reinterpret_cast<const QRgb*>(session.rows[i]));
+        }
+        if (read == 0)
+            break;
+        if (singleScan && info.unread_marker == JPEG_EOI && dataEnd == info.output_height)
+            dataEnd = std::min(info.output_height, info.output_scanline + rowsUnderWay);
+    }
+    return true;
+}
+
+Error libjpegError(const JpegSession& session)
+{
+    return Error(QString::fromLatin1(session.message));
+}
+
+} // namespace
+
+Picture decodeJpeg(Bytes file)
+{
+    JpegSession session;
+    if (!start(session, file))
+        throw libjpegError(session);
+    Picture picture{qint32(session.info.image_width), qint32(session.info.image_height), {}};
+    PreviewReducer reducer({int(session.info.output_width), int(session.info.output_height)},
+                           previewDrawSize(picture.width, picture.height));
+    if (!readRows(session, reducer))
+        throw libjpegError(session);
+    picture.preview = reducer.finish();
+    return picture;
+}

@@ -1,0 +1,191 @@
+#include "slides/probe/decoders.h"
+#include "slides/probe/preview_size.h"
+#include "tests/probe/memory_limit.h"
+#include "tests/probe/picture_writer.h"
+#include "text/error.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr QRgb red = 0xffff0000, blue = 0xff0000ff, white = 0xffffffff, black = 0xff000000;
+
+QImage halves(int width, int height, QRgb left, QRgb right)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, x < width / 2 ? left : right);
+    return image;
+}
+
+Picture decode(const QByteArray& bytes)
+{
+    return decodeJpeg(Bytes(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size())));
+}
+
+QString failure(const QByteArray& bytes)
+{
+    try {
+        decode(bytes);
+    } catch (const Error& error) {
+        return error.message();
+    }
+    return {};
+}
+
+// Lossy coding moves colours a little.
+bool near(QRgb actual, QRgb expected)
+{
+    return std::abs(qRed(actual) - qRed(expected)) <= 12 && std::abs(qGreen(actual) - qGreen(expected)) <= 12
+        && std::abs(qBlue(actual) - qBlue(expected)) <= 12 && qAlpha(actual) == qAlpha(expected);
+}
+
+// The preview's left and right quarters, away from the blurred middle.
+void expectHalves(const QImage& preview, QRgb left, QRgb right, int rows)
+{
+    for (int y = 0; y < rows; ++y) {
+        ASSERT_TRUE(near(preview.pixel(preview.width() / 4, y), left)) << y;
+        ASSERT_TRUE(near(preview.pixel(preview.width() * 3 / 4, y), right)) << y;
+    }
+}
+
+// Offset of the frame header's height and width.
+qsizetype frameSizeOffset(const QByteArray& jpeg)
+{
+    for (const char* marker : {"\xff\xc0", "\xff\xc2"})
+        if (const qsizetype at = jpeg.indexOf(QByteArray(marker, 2)); at >= 0)
+            return at + 5;
+    return -1;
+}
+
+// Where the marker after `from` starts: entropy-coded data escapes 0xff as
+// 0xff 0x00 and restart markers belong to their scan.
+qsizetype nextMarker(const QByteArray& jpeg, qsizetype from)
+{
+    for (qsizetype at = jpeg.indexOf('\xff', from); at >= 0; at = jpeg.indexOf('\xff', at + 1)) {
+        const auto code = static_cast<unsigned char>(jpeg.at(at + 1));
+        if (code != 0x00 && (code < 0xd0 || code > 0xd7))
+            return at;
+    }
+    return -1;
+}
+
+QByteArray withFrameSize(QByteArray jpeg, int width, int height)
+{
+    const qsizetype at = frameSizeOffset(jpeg);
+    jpeg[at] = char(height >> 8);
+    jpeg[at + 1] = char(height);
+    jpeg[at + 2] = char(width >> 8);
+    jpeg[at + 3] = char(width);
+    return jpeg;
+}
+
+TEST(JpegDecoder, ReportsTheFrameSizeAndReducesEveryKind)
+{
+    const struct {
+        const char* name;
+        int width, height;
+        JpegOptions options;
+        QRgb left, right;
+    } cases[] = {
+        {"baseline", 1200, 810, {}, red, blue},
+        {"progressive", 1200, 810, {JCS_RGB, true}, red, blue},
+        {"grey", 810, 1200, {JCS_GRAYSCALE}, white, black},
+        {"grey progressive", 1000, 1000, {JCS_GRAYSCALE, true}, black, white},
+        {"CMYK", 200, 100, {JCS_CMYK}, red, blue},
+        {"CMYK progressive", 6000, 50, {JCS_CMYK, true}, blue, red},
+        {"just above the view", 241, 181, {}, blue, red},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture picture = decode(writeJpeg(halves(c.width, c.height, c.left, c.right), c.options));
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+        ASSERT_EQ(picture.preview.size(), previewDrawSize(c.width, c.height));
+        expectHalves(picture.preview, c.left, c.right, picture.preview.height());
+    }
+}
+
+TEST(JpegDecoder, LastRowsSurviveTheStopAtTheEndMarker)
+{
+    // The entropy decoder meets the end marker while the last rows are
+    // still to come out; they must still reach the preview.
+    const struct {
+        int width, height;
+        J_COLOR_SPACE space;
+    } cases[] = {{200, 100, JCS_RGB}, {1200, 810, JCS_RGB}, {482, 100, JCS_RGB}, {1000, 1000, JCS_GRAYSCALE}, {77, 33, JCS_GRAYSCALE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const QSize drawn = previewDrawSize(c.width, c.height);
+        const int stripe = 2 * c.height / drawn.height() + 8;
+        QImage image(c.width, c.height, QImage::Format_RGB32);
+        image.fill(white);
+        for (int y = c.height - stripe; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                image.setPixel(x, y, black);
+        const QImage preview = decode(writeJpeg(image, {c.space})).preview;
+        ASSERT_EQ(preview.size(), drawn);
+        for (int x = 0; x < drawn.width(); ++x)
+            ASSERT_TRUE(near(preview.pixel(x, drawn.height() - 1), black)) << x;
+    }
+}
+
+TEST(JpegDecoder, TruncatedPictureLoadsWithItsHeaderSize)
+{
+    for (const bool progressive : {false, true}) {
+        const QByteArray whole = writeJpeg(halves(1200, 810, red, blue), {JCS_RGB, progressive});
+        const Picture picture = decode(whole.left(whole.size() * 6 / 10));
+        EXPECT_EQ(picture.width, 1200);
+        EXPECT_EQ(picture.height, 810);
+        ASSERT_EQ(picture.preview.size(), QSize(240, 162));
+        expectHalves(picture.preview, red, blue, 40);
+    }
+}
+
+TEST(JpegDecoder, FailsWithLibjpegsMessage)
+{
+    const QByteArray jpeg = writeJpeg(halves(64, 64, red, blue));
+    QByteArray noFrame = jpeg.left(frameSizeOffset(jpeg) - 5) + "\xff\xd9";
+    EXPECT_EQ(failure(QByteArray("\x89PNG\r\n\x1a\n", 8)), QStringLiteral("Not a JPEG file: starts with 0x89 0x50"));
+    EXPECT_EQ(failure(QByteArray("\xff", 1)), QStringLiteral("Not a JPEG file: starts with 0xff 0xff"));
+    EXPECT_EQ(failure(noFrame), QStringLiteral("JPEG datastream contains no image"));
+    EXPECT_EQ(failure(withFrameSize(jpeg, 0, 64)), QStringLiteral("Empty JPEG image (DNL not supported)"));
+}
+
+TEST(JpegDecoder, EndlessProgressiveScansAreCut)
+{
+    // Repeating a progressive picture's first scan: libjpeg only warns about
+    // each repeat, and every one costs a pass over the coefficients.
+    const QByteArray jpeg = writeJpeg(halves(64, 64, red, blue), {JCS_RGB, true});
+    const qsizetype scan = jpeg.indexOf("\xff\xda");
+    const qsizetype next = nextMarker(jpeg, scan + 2);
+    const QByteArray endless = jpeg.left(next) + jpeg.mid(scan, next - scan).repeated(1000) + jpeg.mid(next);
+    EXPECT_EQ(failure(endless), QStringLiteral("Scan number 1001 exceeds maximum scans (1000)"));
+}
+
+TEST(JpegDecoder, HugeDeclaredSizeStaysWithinMemory)
+{
+    if (!addressSpaceCanBeCapped)
+        GTEST_SKIP() << "a sanitized build cannot run with a capped address space";
+    // 65500 x 65500 as RGBA is 16 GB; the decoder must not come near it.
+    const QImage small = halves(64, 64, red, blue);
+    const QByteArray baseline = withFrameSize(writeJpeg(small), 65500, 65500);
+    const QByteArray progressive = withFrameSize(writeJpeg(small, {JCS_RGB, true}), 65500, 65500);
+    const int status = runWithMemoryCap(400L << 20, [&] {
+        const Picture picture = decode(baseline);
+        if (picture.width != 65500 || picture.height != 65500 || picture.preview.size() != QSize(180, 180))
+            return 2;
+        const QString message = failure(progressive);
+        if (message != QStringLiteral("Backing store not supported")) {
+            std::fprintf(stderr, "progressive: %s\n", qPrintable(message));
+            return 3;
+        }
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace

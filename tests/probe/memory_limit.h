@@ -1,0 +1,52 @@
+#pragma once
+
+// Runs a piece of a test in a child process whose address space is capped,
+// so that a decoder that allocates what a header claims fails the test
+// instead of exhausting the machine.
+#include <QFile>
+
+#include <cstdio>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// AddressSanitizer reserves terabytes of address space: a capped address
+// space and a sanitized build cannot run together.
+#if defined(__SANITIZE_ADDRESS__)
+#define KELVORA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELVORA_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef KELVORA_ADDRESS_SANITIZER
+inline constexpr bool addressSpaceCanBeCapped = false;
+#else
+inline constexpr bool addressSpaceCanBeCapped = true;
+#endif
+
+// The exit status of `body` run in a child allowed `extraBytes` of address
+// space beyond what the test process already maps; 128 + signal when it
+// was killed.
+inline int runWithMemoryCap(long extraBytes, const std::function<int()>& body)
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const long mappedBytes = statm.readLine().split(' ').value(0).toLong() * sysconf(_SC_PAGESIZE);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit cap{rlim_t(mappedBytes + extraBytes), rlim_t(mappedBytes + extraBytes)};
+        setrlimit(RLIMIT_AS, &cap);
+        const int status = body();
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
