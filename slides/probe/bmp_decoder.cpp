@@ -1,0 +1,17 @@
+#include "slides/probe/byte_reader.h"
+#include "slides/probe/decoders.h"
+#include "slides/probe/dib.h"
+
+// A BMP file: the 14-byte file header ("BM", file size, two reserved words,
+// offset of the pixels), then a device-independent bitmap.
+Picture decodeBmp(Bytes file)
+{
+    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M')
+        throw Error(QStringLiteral("Wrong image format"));
+    const DibMessages messages{QStringLiteral("Invalid BMP header"), QStringLiteral("Unsupported BMP format")};
+    ByteReader in(file, messages.invalid, 2);
+    in.skip(8); // the file size a header claims is never used: the real one is the mapped file's
+    const quint32 pixels = in.u32le();
+    const DibHeader header = readDibHeader(file, in.position(), messages);
+    return decodeDibPicture(file, pixels, header);
+}
