@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 scripts/install-packages.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-[ -f package-lock.json ] && npm ci --no-audit --no-fund --loglevel=error
+# Node.js may come with its own npm; Debian's is installed only when there is none.
+command -v npm >/dev/null || scripts/install-packages.sh npm
+npm ci --no-audit --no-fund --loglevel=error
 
 jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
