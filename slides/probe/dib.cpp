@@ -264,8 +264,6 @@ DibHeader readDibHeader(Bytes data, std::size_t offset, const DibMessages& messa
     default:
         throw Error(messages.unsupported);
     }
-    if (header.width > maxDecodedWidth)
-        throw pictureTooLarge(quint64(header.width), quint64(header.height));
 
     // Indexed pixels always have a colour table, of 2^bits entries unless the
     // header gives fewer; deeper pixels may carry one too, which a packed
@@ -295,6 +293,8 @@ quint64 dibRowBytes(qint32 width, int bitCount)
 
 Picture decodeDibPicture(Bytes data, quint64 pixels, const DibHeader& header, std::optional<quint64> andMask)
 {
+    if (header.width > maxDecodedWidth)
+        throw pictureTooLarge(quint64(header.width), quint64(header.height));
     Picture picture{header.width, header.height, {}};
     PreviewReducer reducer({header.width, header.height}, previewDrawSize(header.width, header.height));
     if (header.width > 0 && header.height > 0) {

@@ -42,7 +42,8 @@ std::optional<int> peekDibBitCount(Bytes image);
 quint64 dibRowBytes(qint32 width, int bitCount);
 
 // The picture of header.width x header.height pixels stored at `pixels` in
-// `data`, reduced to its preview. Rows past the end of the data stay blank.
+// `data`, reduced to its preview; one wider than maxDecodedWidth fails.
+// Rows past the end of the data stay blank.
 // `andMask`: where an icon's 1-bit transparency rows start, when it has them.
 Picture decodeDibPicture(Bytes data, quint64 pixels, const DibHeader& header,
                          std::optional<quint64> andMask = std::nullopt);
