@@ -101,8 +101,9 @@ std::optional<Candidate> candidateOf(const Element& element)
     return std::nullopt;
 }
 
-// Apple's run-length scheme, one channel after the other: a byte below 0x80
-// copies the next byte+1 bytes, one above repeats the next byte byte-125 times.
+// Apple's run-length scheme, one channel after the other: a control byte c
+// below 0x80 copies the c + 1 bytes after it; from 0x80 on, it repeats the
+// next byte c - 125 times.
 std::vector<unsigned char> unpackChannels(Bytes data, std::size_t pixels, int channels)
 {
     std::vector<unsigned char> planes(pixels * std::size_t(channels));
