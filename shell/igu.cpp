@@ -68,6 +68,7 @@ void TForm1::connectHandlers()
 void TForm1::FormCreate()
 {
     PageControl1->setCurrentWidget(TabSheetEtape1);
+    DirectoryEdit1->setFocus(); // the keyboard starts where the step starts, not on the tab bar
     DossierUser = userProfileFolder();
     DirectoryEdit1->setRootDir(DossierUser);
     FileListBox1->setDirectory(DossierUser);

@@ -17,5 +17,6 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kelvora.ico")));
     TForm1 form;
     form.show();
+    form.activateWindow(); // keyboard focus from the start, with or without a window manager
     return QApplication::exec();
 }

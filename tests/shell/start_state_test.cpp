@@ -116,6 +116,11 @@ static QStringList focusWalk(TForm1& form, QWidget* tab, QWidget* first, int ste
 
 TEST_F(WindowTest, TabFollowsTheDesignFocusOrderOnEachStep)
 {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow();
+    EXPECT_TRUE(form->DirectoryEdit1->isAncestorOf(QApplication::focusWidget())) << "the keyboard starts in the folder edit";
+
     EXPECT_EQ(focusWalk(*form, form->TabSheetEtape1, form->DirectoryEdit1, 5),
               QStringList({"DirectoryEdit1", "ButtonEtape1", "MemoEtape1", "CBZIP", "CBCommentaires"}));
     EXPECT_EQ(focusWalk(*form, form->TabSheetEtape2, form->ButtonEtape2, 8),
@@ -170,17 +175,4 @@ TEST(ProfileFolder, FallsBackToHomeThenEmpty)
     qputenv("HOME", savedHome);
     if (!savedProfile.isNull())
         qputenv("USERPROFILE", savedProfile);
-}
-
-TEST_F(WindowTest, ScreenshotsForReview)
-{
-    if (qEnvironmentVariableIsEmpty("KELVORA_GRAB"))
-        GTEST_SKIP();
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    for (int i = 0; i < 6; ++i) {
-        form->PageControl1->setCurrentIndex(i);
-        QApplication::processEvents();
-        form->grab().save(QString("/tmp/tab%1.png").arg(i));
-    }
 }
