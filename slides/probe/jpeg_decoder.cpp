@@ -137,11 +137,27 @@ void cmykToRgb(JSAMPLE* row, JDIMENSION width, bool inverted)
     }
 }
 
+// Whether the marker the entropy decoder stopped at, if any, ends the
+// scan's data for good, so that libjpeg decodes the rest of the picture
+// from no data, as grey. Only at a restart does libjpeg look past such a
+// marker: when it is a restart marker, or a reserved one (below SOF0,
+// 0xc0) that it skips.
+bool scanDataEnded(const jpeg_decompress_struct& info)
+{
+    constexpr int firstFrameMarker = 0xc0;
+    const int marker = info.unread_marker;
+    if (marker == 0)
+        return false;
+    if (info.restart_interval == 0)
+        return true;
+    return marker >= firstFrameMarker && (marker < JPEG_RST0 || marker > JPEG_RST0 + 7);
+}
+
 // Decodes the rows into `reducer`. Once a single-scan picture's data has
-// met the end-of-image marker (a truncated file's included: libjpeg feeds
-// itself one), only the rows of the iMCU rows under way can still hold
-// picture data; the rest would be libjpeg's grey filling, as many rows as
-// the header claims. False when libjpeg fails.
+// ended (a truncated file's too: libjpeg then feeds itself an end marker),
+// only the iMCU rows under way can still hold picture data, so the rows
+// after them, as many as the header claims, are not decoded. False when
+// libjpeg fails.
 bool readRows(JpegSession& session, PreviewReducer& reducer)
 {
     jpeg_decompress_struct& info = session.info;
@@ -162,7 +178,7 @@ bool readRows(JpegSession& session, PreviewReducer& reducer)
         }
         if (read == 0)
             break;
-        if (singleScan && info.unread_marker == JPEG_EOI && dataEnd == info.output_height)
+        if (singleScan && scanDataEnded(info) && dataEnd == info.output_height)
             dataEnd = std::min(info.output_height, info.output_scanline + rowsUnderWay);
     }
     return true;

@@ -4,9 +4,12 @@
 // libpng reports errors through a callback that must not return, so they
 // leave by longjmp. The function holding the setjmp is kept to C: no object
 // with a destructor lives in it or in anything it calls.
+#include "slides/probe/byte_reader.h"
 #include "slides/probe/decoders.h"
+#include "slides/probe/png_peek.h"
 #include "slides/probe/preview_reducer.h"
 #include "slides/probe/preview_size.h"
+#include "slides/probe/size_limits.h"
 #include "text/error.h"
 
 #include <csetjmp>
@@ -20,27 +23,23 @@
 
 namespace {
 
-// The widest and tallest picture read: the row buffers grow with the width
-// (about 30 bytes a pixel across libpng and this file), the time with both.
-constexpr png_uint_32 pngMaxWidth = 1'000'000;
-constexpr png_uint_32 pngMaxHeight = 1'000'000;
+// Only the width is capped (maxDecodedWidth): libpng's row buffers grow
+// with it, about 30 bytes a pixel. Rows cost only time, so libpng is told
+// to accept any height the PNG standard allows.
+constexpr png_uint_32 pngMaxWidth = png_uint_32(maxDecodedWidth);
+constexpr png_uint_32 pngMaxHeight = PNG_UINT_31_MAX;
 // The largest ancillary chunk libpng will hold (text, colour profile).
 constexpr png_alloc_size_t pngMaxChunkBytes = 8'000'000;
 
-constexpr unsigned char pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::size_t signatureLength = 8;
 constexpr std::size_t ihdrLength = 13;
-constexpr std::size_t headerEnd = sizeof pngSignature + 8 + ihdrLength + 4; // length, type, data, CRC
+constexpr std::size_t headerEnd = signatureLength + 8 + ihdrLength + 4; // length, type, data, CRC
 
 struct PngHeader {
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     bool interlaced = false;
 };
-
-png_uint_32 bigEndian32(const unsigned char* bytes)
-{
-    return png_uint_32(bytes[0]) << 24 | png_uint_32(bytes[1]) << 16 | png_uint_32(bytes[2]) << 8 | bytes[3];
-}
 
 // The bit depths the PNG standard allows for each colour type.
 bool validDepth(int colourType, int bitDepth)
@@ -63,22 +62,22 @@ bool validDepth(int colourType, int bitDepth)
 // that any fault in them is "Wrong image format", whatever libpng would say.
 PngHeader readHeader(Bytes file)
 {
-    const Error wrongFormat(QStringLiteral("Wrong image format"));
-    if (file.size() < headerEnd || std::memcmp(file.data(), pngSignature, sizeof pngSignature) != 0)
-        throw wrongFormat;
-    const unsigned char* chunk = file.data() + sizeof pngSignature;
+    const auto wrongFormat = [] { return Error(QStringLiteral("Wrong image format")); };
+    if (file.size() < headerEnd || !hasPngSignature(file))
+        throw wrongFormat();
+    const unsigned char* chunk = file.data() + signatureLength;
     const unsigned char* data = chunk + 8;
-    if (bigEndian32(chunk) != ihdrLength || std::memcmp(chunk + 4, "IHDR", 4) != 0
-        || bigEndian32(data + ihdrLength) != crc32(crc32(0, nullptr, 0), chunk + 4, 4 + ihdrLength))
-        throw wrongFormat;
-    const PngHeader header{bigEndian32(data), bigEndian32(data + 4), data[12] == PNG_INTERLACE_ADAM7};
+    if (loadBe32(chunk) != ihdrLength || std::memcmp(chunk + 4, "IHDR", 4) != 0
+        || loadBe32(data + ihdrLength) != crc32(crc32(0, nullptr, 0), chunk + 4, 4 + ihdrLength))
+        throw wrongFormat();
+    const PngHeader header{loadBe32(data), loadBe32(data + 4), data[12] == PNG_INTERLACE_ADAM7};
     const int bitDepth = data[8], colourType = data[9], compression = data[10], filter = data[11], interlace = data[12];
     if (header.width == 0 || header.width > PNG_UINT_31_MAX || header.height == 0 || header.height > PNG_UINT_31_MAX
         || !validDepth(colourType, bitDepth) || compression != PNG_COMPRESSION_TYPE_BASE
         || filter != PNG_FILTER_TYPE_BASE || (interlace != PNG_INTERLACE_NONE && interlace != PNG_INTERLACE_ADAM7))
-        throw wrongFormat;
-    if (header.width > pngMaxWidth || header.height > pngMaxHeight)
-        throw Error(QStringLiteral("Picture too large to read: %1 x %2 pixels").arg(header.width).arg(header.height));
+        throw wrongFormat();
+    if (header.width > pngMaxWidth)
+        throw pictureTooLarge(header.width, header.height);
     return header;
 }
 

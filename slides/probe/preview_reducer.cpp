@@ -80,16 +80,22 @@ QImage PreviewReducer::finish() const
     image.fill(Qt::transparent);
     if (grid_.isEmpty())
         return image;
+    std::vector<int> gridColumn(std::size_t(target_.width()));
+    for (int tx = 0; tx < target_.width(); ++tx)
+        gridColumn[std::size_t(tx)] = binOf(tx, target_.width(), grid_.width());
     for (int ty = 0; ty < target_.height(); ++ty) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(ty));
         const Bin* bins = bins_.data() + std::size_t(binOf(ty, target_.height(), grid_.height())) * std::size_t(grid_.width());
         for (int tx = 0; tx < target_.width(); ++tx) {
-            const Bin& bin = bins[binOf(tx, target_.width(), grid_.width())];
+            const Bin& bin = bins[gridColumn[std::size_t(tx)]];
             if (bin.alpha == 0)
                 continue;
-            // Rounded averages: colour over the summed alpha (undoing the
-            // premultiplication), alpha over the pixel count.
-            const auto average = [](quint64 sum, quint64 over) { return int((sum + over / 2) / over); };
+            // Colour over the summed alpha (undoing the premultiplication),
+            // alpha over the pixel count, rounded. Floating-point division
+            // is cheaper than 64-bit integer division and, rounding
+            // correctly, just as exact: a quotient halfway between two
+            // integers is represented exactly.
+            const auto average = [](quint64 sum, quint64 over) { return int(double(sum) / double(over) + 0.5); };
             line[tx] = qRgba(average(bin.red, bin.alpha), average(bin.green, bin.alpha),
                              average(bin.blue, bin.alpha), average(bin.alpha, bin.count));
         }

@@ -294,7 +294,7 @@ TEST(PngDecoder, DamageAfterTheHeaderGivesLibpngsMessage)
         {"image data CRC", badCrc, "IDAT: CRC error"},
         {"palette missing", noPalette, "IDAT: Missing PLTE before IDAT"},
         {"wider than the rows", withIhdrSize(png, 800, 8), "Not enough image data"},
-        {"over the width cap", withIhdrSize(png, 1'000'001, 1), "Picture too large to read: 1000001 x 1 pixels"},
+        {"over the width cap", withIhdrSize(png, 1'048'577, 1), "Picture too large to read: 1048577 x 1 pixels"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(failure(c.bytes), c.message) << c.name;
@@ -304,9 +304,9 @@ TEST(PngDecoder, HugeDeclaredSizeStaysWithinMemory)
 {
     if (!addressSpaceCanBeCapped)
         GTEST_SKIP() << "a sanitized build cannot run with a capped address space";
-    // 100000 x 100000 as RGBA is 40 GB; 1000000 x 1000000 is 4 TB.
+    // 100000 x 100000 as RGBA is 40 GB; 1048576 x 2^31 - 1 is 8 PB.
     const QByteArray png = smallPng();
-    const QByteArray huge[] = {withIhdrSize(png, 100000, 100000), withIhdrSize(png, 1'000'000, 1'000'000)};
+    const QByteArray huge[] = {withIhdrSize(png, 100000, 100000), withIhdrSize(png, 1'048'576, 0x7fffffff)};
     const int status = runWithMemoryCap(200L << 20, [&] {
         for (const QByteArray& bytes : huge) {
             const std::string message = failure(bytes);
