@@ -21,7 +21,7 @@ std::uint32_t bigEndian32(const std::uint8_t* bytes)
 void fixCrcs(std::vector<std::uint8_t>& png)
 {
     std::size_t at = 8; // after the signature
-    while (png.size() - at >= 12) {
+    while (at + 12 <= png.size()) { // length, type, CRC
         const std::uint32_t length = bigEndian32(png.data() + at);
         if (length > png.size() - at - 12)
             return;

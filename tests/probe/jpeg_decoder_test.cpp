@@ -168,7 +168,7 @@ TEST(JpegDecoder, EndlessProgressiveScansAreCut)
 
 TEST(JpegDecoder, HugeDeclaredSizeStaysWithinMemory)
 {
-    if (!addressSpaceCanBeCapped)
+    if (!addressSpaceCanBeCapped())
         GTEST_SKIP() << "a sanitized build cannot run with a capped address space";
     // 65500 x 65500 as RGBA is 16 GB; the decoder must not come near it.
     const QImage small = halves(64, 64, red, blue);

@@ -12,20 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// AddressSanitizer reserves terabytes of address space: a capped address
-// space and a sanitized build cannot run together.
-#if defined(__SANITIZE_ADDRESS__)
-#define KELVORA_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELVORA_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifdef KELVORA_ADDRESS_SANITIZER
-inline constexpr bool addressSpaceCanBeCapped = false;
-#else
-inline constexpr bool addressSpaceCanBeCapped = true;
-#endif
+// AddressSanitizer reserves terabytes of address space, so a capped
+// address space and its runtime cannot run together. The runtime is linked
+// in as soon as any library was built with it, this file or not.
+extern "C" void __asan_init() __attribute__((weak));
+inline bool addressSpaceCanBeCapped()
+{
+    return &__asan_init == nullptr;
+}
 
 // The exit status of `body` run in a child allowed `extraBytes` of address
 // space beyond what the test process already maps; 128 + signal when it

@@ -302,7 +302,7 @@ TEST(PngDecoder, DamageAfterTheHeaderGivesLibpngsMessage)
 
 TEST(PngDecoder, HugeDeclaredSizeStaysWithinMemory)
 {
-    if (!addressSpaceCanBeCapped)
+    if (!addressSpaceCanBeCapped())
         GTEST_SKIP() << "a sanitized build cannot run with a capped address space";
     // 100000 x 100000 as RGBA is 40 GB; 1048576 x 2^31 - 1 is 8 PB.
     const QByteArray png = smallPng();
