@@ -97,6 +97,7 @@ TEST(JpegDecoder, ReportsTheFrameSizeAndReducesEveryKind)
         {"grey progressive", 1000, 1000, {JCS_GRAYSCALE, true}, black, white},
         {"CMYK", 200, 100, {JCS_CMYK}, red, blue},
         {"CMYK progressive", 6000, 50, {JCS_CMYK, true}, blue, red},
+        {"YCCK", 300, 300, {JCS_YCCK}, blue, red},
         {"just above the view", 241, 181, {}, blue, red},
     };
     for (const auto& c : cases) {

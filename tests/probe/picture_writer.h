@@ -16,7 +16,8 @@
 #include <png.h>
 
 struct JpegOptions {
-    // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK (written the Adobe way: inks inverted).
+    // JCS_RGB, JCS_GRAYSCALE, or JCS_CMYK or JCS_YCCK (written the Adobe
+    // way: inks inverted); the rows are CMYK for both of these.
     J_COLOR_SPACE space = JCS_RGB;
     bool progressive = false;
     int quality = 90;
@@ -36,8 +37,9 @@ inline QByteArray writeJpeg(int width, int height, const std::function<void(int,
     info.image_width = JDIMENSION(width);
     info.image_height = JDIMENSION(height);
     info.input_components = options.space == JCS_RGB ? 3 : options.space == JCS_GRAYSCALE ? 1 : 4;
-    info.in_color_space = options.space;
+    info.in_color_space = options.space == JCS_YCCK ? JCS_CMYK : options.space;
     jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, options.space == JCS_RGB ? JCS_YCbCr : options.space);
     jpeg_set_quality(&info, options.quality, TRUE);
     if (options.progressive)
         jpeg_simple_progression(&info);
@@ -66,7 +68,7 @@ inline QByteArray writeJpeg(const QImage& image, const JpegOptions& options = {}
                 const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
                 if (options.space == JCS_GRAYSCALE) {
                     *out++ = JSAMPLE(qGray(pixel));
-                } else if (options.space == JCS_CMYK) {
+                } else if (options.space == JCS_CMYK || options.space == JCS_YCCK) {
                     // Inverted inks: 255 - ink, so that r = c * k / 255.
                     const int k = std::max({r, g, b});
                     *out++ = JSAMPLE(k ? r * 255 / k : 0);
