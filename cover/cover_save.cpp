@@ -1,5 +1,6 @@
 #include "cover/cover_save.h"
 
+#include "text/atomic_file.h"
 #include "text/path.h"
 #include "text/text_page.h"
 
@@ -12,6 +13,7 @@ const QString coverName = QStringLiteral("index.html");
 void saveCoverPage(const QString& slideshowFolder, const QString& text)
 {
     writeTextFile(slideshowFilePath(slideshowFolder, coverName), text);
+    flushFolder(slideshowFolder);
 }
 
 QStringList coverReport(const QString& slideshowFolder)

@@ -5,8 +5,8 @@
 
 // Writes a text page: each line as UTF-8 followed by CR LF, no byte order
 // mark, nothing after the last line break; no line gives an empty file.
-// The file is replaced atomically: it is written beside the target and
-// renamed over it, so a failure leaves any previous file as it was.
+// The file is replaced atomically (see replaceFile), so a failure leaves any
+// previous file as it was.
 // Throws Error "Unable to create file "<path>"" or "Stream write error".
 void writeTextPage(const QString& path, const QStringList& lines);
 

@@ -5,9 +5,12 @@
 #include "tests/support/files.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 TEST(TextPage, WritesUtf8LinesEachEndedByCrLfWithoutByteOrderMark)
 {
@@ -109,4 +112,28 @@ TEST(Paths, SlideshowFilesNeverGoToTheRoot)
     } catch (const Error& error) {
         EXPECT_EQ(error.message(), "Unable to create file \"/0-auto.html\"");
     }
+}
+
+TEST(TextPage, ReplacingKeepsPermissionsAndLinks)
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath("page.html");
+    writeTextPage(page, {"new"});
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(page).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+    chmod(QFile::encodeName(page).constData(), 0640);
+    writeTextPage(page, {"again"});
+    ASSERT_EQ(stat(QFile::encodeName(page).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    const QString link = dir.filePath("link.html");
+    ASSERT_TRUE(QFile::link(page, link));
+    writeTextPage(link, {"through the link"});
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(page), "through the link\r\n");
+    EXPECT_EQ(folderEntries(dir.path()), QStringList({"link.html", "page.html"}));
 }

@@ -1,0 +1,155 @@
+#include "bench/bench_support.h"
+
+#include "slides/probe/preview_size.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <png.h>
+
+
+void photoRow(int width, int height, int y, unsigned char* rgb)
+{
+    const double v = double(y) / height;
+    for (int x = 0; x < width; ++x) {
+        const double u = double(x) / width;
+        const double light = 0.5 + 0.35 * std::sin(u * 5.1 + v * 2.3) * std::cos(v * 3.7 - u);
+        const double hill = v > 0.55 + 0.1 * std::sin(u * 9.0) ? 1.0 : 0.0;
+        const double disc = std::hypot(u - 0.7, v - 0.3) < 0.12 ? 1.0 : 0.0;
+        const double texture = 0.08 * std::sin(x * 0.9 + std::sin(y * 0.31) * 4.0) * std::sin(y * 0.73);
+        const unsigned hash = (unsigned(x) * 73856093u) ^ (unsigned(y) * 19349663u);
+        const double grain = (((hash * 2654435761u) >> 24) & 7) / 255.0 - 0.015;
+        const double r = light * (1 - hill) * 0.9 + hill * (0.25 + texture) + disc * 0.5 + grain;
+        const double g = light * 0.8 * (1 - hill) + hill * (0.45 + 2 * texture) + disc * 0.4 + grain;
+        const double b = (1 - hill) * (0.6 + 0.4 * v) + hill * (0.15 + texture) + grain;
+        *rgb++ = static_cast<unsigned char>(std::clamp(r, 0.0, 1.0) * 255);
+        *rgb++ = static_cast<unsigned char>(std::clamp(g, 0.0, 1.0) * 255);
+        *rgb++ = static_cast<unsigned char>(std::clamp(b, 0.0, 1.0) * 255);
+    }
+}
+
+void save(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        std::exit(1);
+}
+
+namespace {
+
+struct Mapped {
+    QFile file;
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+
+    explicit Mapped(const QString& path) : file(path)
+    {
+        if (!file.open(QIODevice::ReadOnly))
+            std::exit(1);
+        size = std::size_t(file.size());
+        data = file.map(0, file.size());
+    }
+};
+
+// The scale the probe uses: the smallest n/8 whose output covers the preview.
+unsigned previewScale(jpeg_decompress_struct& info)
+{
+    const QSize preview = previewDrawSize(qint32(info.image_width), qint32(info.image_height));
+    info.scale_denom = 8;
+    for (info.scale_num = 1; info.scale_num < 8; ++info.scale_num) {
+        jpeg_calc_output_dimensions(&info);
+        if (info.output_width >= JDIMENSION(preview.width()) && info.output_height >= JDIMENSION(preview.height()))
+            break;
+    }
+    return info.scale_num;
+}
+
+} // namespace
+
+unsigned bareJpeg(const QString& path, bool fullScale)
+{
+    const Mapped file(path);
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data, static_cast<unsigned long>(file.size));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRA;
+    const unsigned scale = fullScale ? 8 : previewScale(info);
+    info.scale_num = scale;
+    info.scale_denom = 8;
+    jpeg_start_decompress(&info);
+    const std::size_t stride = std::size_t(info.output_width) * 4;
+    std::vector<JSAMPLE> pixels(stride * (fullScale ? info.output_height : 1));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels.data() + (fullScale ? stride * info.output_scanline : 0);
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return scale;
+}
+
+unsigned barePng(const QString& path, bool wholePicture)
+{
+    Mapped file(path);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::size_t offset = 0;
+    struct Source {
+        Mapped* file;
+        std::size_t* offset;
+    } source{&file, &offset};
+    png_set_read_fn(png, &source, [](png_structp p, png_bytep out, std::size_t length) {
+        auto* s = static_cast<Source*>(png_get_io_ptr(p));
+        std::memcpy(out, s->file->data + *s->offset, length);
+        *s->offset += length;
+    });
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    const std::size_t stride = std::size_t(width) * 4;
+    std::vector<png_byte> pixels(stride * (wholePicture ? height : 1));
+    if (wholePicture) {
+        std::vector<png_bytep> rows(height);
+        for (png_uint_32 y = 0; y < height; ++y)
+            rows[y] = pixels.data() + stride * y;
+        png_read_image(png, rows.data());
+    } else {
+        for (png_uint_32 y = 0; y < height; ++y)
+            png_read_row(png, pixels.data(), nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return 8;
+}
+
+std::vector<double> medianMs(int runs, const std::vector<std::function<void()>>& works)
+{
+    std::vector<std::vector<double>> times(works.size());
+    for (int run = -1; run < runs; ++run) // run -1 warms the cache
+        for (std::size_t i = 0; i < works.size(); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            works[i]();
+            if (run >= 0)
+                times[i].push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+    std::vector<double> medians;
+    for (std::vector<double>& piece : times) {
+        std::sort(piece.begin(), piece.end());
+        medians.push_back(piece[piece.size() / 2]);
+    }
+    return medians;
+}

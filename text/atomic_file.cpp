@@ -1,0 +1,81 @@
+#include "text/atomic_file.h"
+
+#include "text/error.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The permissions of a new file: what open() would give with mode 0666.
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, std::size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+} // namespace
+
+void replaceFile(const QString& path, const QByteArray& bytes)
+{
+    // A link is followed, so the file it names is replaced and the link stays.
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    const QByteArray targetName = QFile::encodeName(target);
+
+    mode_t mode = newFileMode();
+    struct stat existing {};
+    if (::stat(targetName.constData(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode) || ::access(targetName.constData(), W_OK) != 0)
+            throw unableToCreateFile(path);
+        mode = existing.st_mode & 07777;
+    }
+
+    const QFileInfo targetInfo(target);
+    QByteArray temporary =
+        QFile::encodeName(targetInfo.path() + QStringLiteral("/.") + targetInfo.fileName()) + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        throw unableToCreateFile(path);
+    const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        ::unlink(temporary.constData());
+        throw Error(QStringLiteral("Stream write error"));
+    }
+    if (::rename(temporary.constData(), targetName.constData()) != 0) {
+        ::unlink(temporary.constData());
+        throw unableToCreateFile(path);
+    }
+}
+
+void flushFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::syncfs(fd);
+    ::close(fd);
+}
