@@ -28,10 +28,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -euo pipefail
   unset QT_QPA_PLATFORM
   "$KELVORA_PROGRAM" & pid=$!
-  for _ in $(seq 100); do
-    window=$(xdotool search --name "^Kelvora$" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-    sleep 0.2
-  done
+  window=$(scripts/find-window.sh Kelvora)
   sleep 1
   shot() {
     sleep 1

@@ -8,14 +8,10 @@ export XDG_RUNTIME_DIR=$(mktemp -d)
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   unset QT_QPA_PLATFORM
   "$0" & pid=$!
-  for _ in $(seq 100); do
-    window=$(xdotool search --name "^Kelvora$" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-    sleep 0.2
-  done
-  if [ -z "${window:-}" ]; then echo "no window titled Kelvora"; kill $pid; exit 1; fi
+  window=$("$2" Kelvora) || { echo "no window titled Kelvora"; kill $pid; exit 1; }
   "$1" "$window"
   for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
   if kill -0 $pid 2>/dev/null; then echo "still running after its window was closed"; kill $pid; exit 1; fi
   wait $pid
-' "$program" "$close_window"
+' "$program" "$close_window" "$(dirname "$0")/../../scripts/find-window.sh"
 echo "window found and closed"
