@@ -53,7 +53,7 @@ struct Case {
 
 TEST(Oversized, HugeHeadersStayWithinTheMemoryCap)
 {
-    if (!addressSpaceCanBeCapped)
+    if (!addressSpaceCanBeCapped())
         GTEST_SKIP() << "a sanitized build cannot run in a capped address space";
     const QByteArray someBytes(300, char(0x5a));
     const Case cases[] = {
