@@ -2,8 +2,7 @@
 //
 // Every chunk's CRC is made right before decoding: otherwise nearly every
 // mutation would only ever reach the CRC check.
-#include "slides/probe/decoders.h"
-#include "text/error.h"
+#include "fuzz/fuzz_decoder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,13 +36,7 @@ void fixCrcs(std::vector<std::uint8_t>& png)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0) // the probe never hands a decoder an empty file
-        return 0;
     std::vector<std::uint8_t> png(data, data + size);
     fixCrcs(png);
-    try {
-        decodePng(Bytes(png.data(), png.size()));
-    } catch (const Error&) {
-    }
-    return 0;
+    return fuzzDecoder(decodePng, png.data(), png.size());
 }

@@ -1,11 +1,7 @@
 // Any bytes as an XPM file: decoding either succeeds or throws Error.
-#include "slides/probe/decoders.h"
-#include "text/error.h"
+#include "fuzz/fuzz_decoder.h"
 
 #include <QLoggingCategory>
-
-#include <cstddef>
-#include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -16,11 +12,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0) // the probe never hands a decoder an empty file
-        return 0;
-    try {
-        decodeXpm(Bytes(data, size));
-    } catch (const Error&) {
-    }
-    return 0;
+    return fuzzDecoder(decodeXpm, data, size);
 }

@@ -23,7 +23,8 @@ inline bool addressSpaceCanBeCapped()
 
 // The exit status of `body` run in a child allowed `extraBytes` of address
 // space beyond what the test process already maps; 128 + signal when it
-// was killed.
+// was killed, 125 when `body` threw (a std::bad_alloc under the cap, say):
+// the child never goes back into the test runner.
 inline int runWithMemoryCap(long extraBytes, const std::function<int()>& body)
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -35,7 +36,11 @@ inline int runWithMemoryCap(long extraBytes, const std::function<int()>& body)
     if (child == 0) {
         const rlimit cap{rlim_t(mappedBytes + extraBytes), rlim_t(mappedBytes + extraBytes)};
         setrlimit(RLIMIT_AS, &cap);
-        const int status = body();
+        int status = 125;
+        try {
+            status = body();
+        } catch (...) {
+        }
         std::fflush(nullptr);
         _exit(status);
     }
