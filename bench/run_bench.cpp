@@ -34,9 +34,18 @@ struct Slideshow {
         }
     }
 
-    void run() const
+    // Into the slideshow folder over the pages of the run before, or, when
+    // `fresh`, into a new empty folder: replacing a file costs more than
+    // creating one (ext4 starts writing the new data out at the rename).
+    void run(bool fresh) const
     {
-        const SlideRun slides{folder, images, listImageFolder(images), QStringLiteral("5"), false};
+        static int runs = 0;
+        QString pages = folder;
+        if (fresh) {
+            pages = folder + QString::asprintf("/fresh-%d", ++runs);
+            QDir().mkdir(pages);
+        }
+        const SlideRun slides{pages, images, listImageFolder(images), QStringLiteral("5"), false};
         runSlideGeneration(slides, [](int, const Picture&) {});
     }
 
@@ -59,8 +68,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QTemporaryDir root;
-    std::printf("median of %d runs, ms per image (run: list, probe, two pages written safely)\n", runs);
-    std::printf("%-34s %9s %9s %9s\n", "folder", "run", "bare", "run/bare");
+    std::printf("median of %d runs, ms per image (run: list, probe, two pages written safely;\n"
+                "fresh: into an empty folder, again: over the pages of the run before)\n", runs);
+    std::printf("%-24s %9s %9s %9s %11s %11s\n", "folder", "fresh", "again", "bare", "fresh/bare", "again/bare");
 
     struct Set {
         const char* name;
@@ -73,16 +83,18 @@ int main(int argc, char** argv)
     for (const Set& set : sets) {
         const Slideshow show(root.filePath(QString::number(set.count) + "-" + QString::number(set.width)), set.count,
                              photo(set.width, set.height));
-        const std::vector<double> ms = medianMs(runs, {[&] { show.run(); }, [&] { show.bareDecodes(); }});
-        const double run = ms[0] / set.count, bare = ms[1] / set.count;
-        std::printf("%-34s %9.3f %9.3f %9.2f\n", set.name, run, bare, run / bare);
+        const std::vector<double> ms =
+            medianMs(runs, {[&] { show.run(true); }, [&] { show.run(false); }, [&] { show.bareDecodes(); }});
+        const double fresh = ms[0] / set.count, again = ms[1] / set.count, bare = ms[2] / set.count;
+        std::printf("%-24s %9.3f %9.3f %9.3f %11.2f %11.2f\n", set.name, fresh, again, bare, fresh / bare,
+                    again / bare);
         if (set.count == 2000)
-            tinyPerImage = run;
+            tinyPerImage = fresh;
     }
 
     const Slideshow few(root.filePath("200-tiny"), 200, photo(64, 48));
-    const double fewPerImage = medianMs(runs, {[&] { few.run(); }})[0] / 200;
-    std::printf("\ntiny pictures, ms per image: %.3f at 200 images, %.3f at 2000 images, ratio %.2f\n", fewPerImage,
+    const double fewPerImage = medianMs(runs, {[&] { few.run(true); }})[0] / 200;
+    std::printf("\ntiny pictures, fresh runs, ms per image: %.3f at 200 images, %.3f at 2000 images, ratio %.2f\n", fewPerImage,
                 tinyPerImage, tinyPerImage / fewPerImage);
     std::printf("goals: run/bare <= 1.3 for the photo folders; per image flat within 20 %% from 200 to 2000\n");
 }
