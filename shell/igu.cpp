@@ -38,8 +38,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
 
 void TForm1::connectHandlers()
 {
-    const auto onClick = [this](QPushButton* button, void (TForm1::*handler)()) {
-        connect(button, &QPushButton::clicked, this, guarded([this, handler] { (this->*handler)(); }));
+    using Handler = void (TForm1::*)();
+    const auto guard = [this](Handler handler) { return guarded([this, handler] { (this->*handler)(); }); };
+
+    const auto onClick = [&](QPushButton* button, Handler handler) {
+        connect(button, &QPushButton::clicked, this, guard(handler));
     };
     onClick(ButtonEtape1, &TForm1::ButtonEtape1Click);
     onClick(ButtonMettreAJourIndex, &TForm1::ButtonMettreAJourIndexClick);
@@ -47,17 +50,16 @@ void TForm1::connectHandlers()
     onClick(ButtonEtape3, &TForm1::ButtonEtape3Click);
 
     // A combo changes by the user's choice or typing, never by the program.
-    const auto onUserChange = [this](QComboBox* combo, void (TForm1::*handler)()) {
-        const auto run = guarded([this, handler] { (this->*handler)(); });
-        connect(combo, &QComboBox::activated, this, run);
-        connect(combo->lineEdit(), &QLineEdit::textEdited, this, run);
+    const auto onUserChange = [&](QComboBox* combo, Handler handler) {
+        connect(combo, &QComboBox::activated, this, guard(handler));
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this, guard(handler));
     };
     onUserChange(CBZIP, &TForm1::CBZIPChange);
     onUserChange(CBCommentaires, &TForm1::CBCommentairesChange);
     onUserChange(CBMode, &TForm1::CBModeChange);
 
-    const auto onTextChange = [this](QLineEdit* edit, void (TForm1::*handler)()) {
-        connect(edit, &QLineEdit::textChanged, this, guarded([this, handler] { (this->*handler)(); }));
+    const auto onTextChange = [&](QLineEdit* edit, Handler handler) {
+        connect(edit, &QLineEdit::textChanged, this, guard(handler));
     };
     onTextChange(EdTitre, &TForm1::EdTitreChange);
     onTextChange(EdSousTitre, &TForm1::EdSousTitreChange);
