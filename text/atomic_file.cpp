@@ -13,11 +13,15 @@
 namespace {
 
 // The permissions of a new file: what open() would give with mode 0666.
+// The umask can only be read by setting it, so it is read once.
 mode_t newFileMode()
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mode_t(0666 & ~mask);
+    }();
+    return mode;
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
