@@ -1,0 +1,32 @@
+#pragma once
+
+#include "jobs/job_runner.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// A job whose items each make a value on a worker that is then handed, in
+// list order, to `deliver` on the runner's thread. The values wait in as
+// many slotCount as the runner keeps items in flight.
+template <typename Value, typename Work, typename Deliver>
+JobRunner::Job orderedJob(const JobRunner& runner, int count, Work work, Deliver deliver,
+                          std::function<void(const JobRunner::Result&)> finished)
+{
+    const int slotCount = runner.maxInFlight();
+    auto values = std::make_shared<std::vector<std::optional<Value>>>(std::size_t(slotCount));
+    JobRunner::Job job;
+    job.count = count;
+    job.work = [values, slotCount, work = std::move(work)](int index) {
+        (*values)[std::size_t(index % slotCount)].emplace(work(index));
+    };
+    job.deliver = [values, slotCount, deliver = std::move(deliver)](int index) {
+        std::optional<Value>& value = (*values)[std::size_t(index % slotCount)];
+        const Value taken = std::move(*value);
+        value.reset();
+        deliver(index, taken);
+    };
+    job.finished = std::move(finished);
+    return job;
+}
