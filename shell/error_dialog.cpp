@@ -42,6 +42,9 @@ void showDefaultError(const QString& message)
     QString shown = text;
     shown.replace(u'\r', u'\n');
     QMessageBox box(QMessageBox::Critical, caption, shown, QMessageBox::Ok | QMessageBox::Cancel);
+    // The text names the buttons "OK" and "Cancel": Qt's translations must not rename them.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
     box.exec();

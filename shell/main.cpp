@@ -1,4 +1,5 @@
 #include "shell/igu.h"
+#include "shell/qt_translations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QApplication app(argc, argv);
+    installQtTranslations(app); // Qt's own dialogs in the user's language
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kelvora.ico")));
     TForm1 form;
     form.show();
