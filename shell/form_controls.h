@@ -25,6 +25,9 @@ struct Form1Controls {
     QComboBox* CBCommentaires = nullptr;
     QPushButton* ButtonEtape1 = nullptr;
     QPlainTextEdit* MemoEtape1 = nullptr;
+    QLabel* Label8 = nullptr;
+    DirectoryEdit* DirectoryEdit2 = nullptr;
+    QPushButton* ButtonImporter = nullptr;
 
     QWidget* TabSheetEtape2 = nullptr;
     QLineEdit* EdTitre = nullptr;
@@ -37,6 +40,7 @@ struct Form1Controls {
     QPushButton* ButtonEtape2 = nullptr;
     QLabel* Label5 = nullptr;
     QPlainTextEdit* MemoIndexHTML = nullptr;
+    QPushButton* ButtonCreerZip = nullptr;
 
     QWidget* TabSheetEtape3 = nullptr;
     QLineEdit* LEDuree = nullptr;
@@ -47,10 +51,12 @@ struct Form1Controls {
     QProgressBar* ProgressEtape3 = nullptr;
     QPlainTextEdit* MemoEtape2 = nullptr;
     QPlainTextEdit* MemoTampon = nullptr;
+    QPushButton* ButtonAnnuler = nullptr;
 
     QWidget* TabSheetEtape4 = nullptr;
     QPlainTextEdit* MemoEtape4 = nullptr;
     QLabel* Label3 = nullptr;
+    QPushButton* ButtonOuvrir = nullptr;
 
     QWidget* TabSheet2 = nullptr;
     QPlainTextEdit* MemoAide = nullptr;

@@ -126,6 +126,10 @@ void buildEtape1(QWidget* tab, Form1Controls& c)
     c.Label7 = sideLabel(tab, "Label7", c.CBCommentaires, QStringLiteral("Colonne pour les commentaires"));
     c.ButtonEtape1 = button(tab, "ButtonEtape1", 28, 160, 288, QStringLiteral("Continuer"));
     c.MemoEtape1 = memo(tab, "MemoEtape1", 28, 200, 992, 586, {QString()});
+    c.Label8 = label(tab, "Label8", 640, 85, QStringLiteral("Dossier des photos originales (facultatif)"));
+    c.DirectoryEdit2 = place(new DirectoryEdit(tab), "DirectoryEdit2", 640, 112, 380, 23);
+    c.Label8->setBuddy(c.DirectoryEdit2);
+    c.ButtonImporter = button(tab, "ButtonImporter", 732, 160, 288, QStringLiteral("Importer les photos"));
 }
 
 void buildEtape2(QWidget* tab, Form1Controls& c)
@@ -138,8 +142,9 @@ void buildEtape2(QWidget* tab, Form1Controls& c)
     c.CBMode = place(makeOptionCombo(tab, {QStringLiteral("automatique"), QStringLiteral("manuel")}, 0), "CBMode",
                      292, 80, 366, 23);
     c.Label2 = sideLabel(tab, "Label2", c.CBMode, QStringLiteral("Le diaporama démarre en mode"));
-    c.EdFilenameZip = labelledEdit(tab, "EdFilenameZip", 292, 112, 904, QStringLiteral("Nom du fichier ZIP"),
+    c.EdFilenameZip = labelledEdit(tab, "EdFilenameZip", 292, 112, 604, QStringLiteral("Nom du fichier ZIP"),
                                    QStringLiteral("Chillon.zip"));
+    c.ButtonCreerZip = button(tab, "ButtonCreerZip", 904, 111, 292, QStringLiteral("Créer le fichier ZIP"));
     c.EdSignature = labelledEdit(tab, "EdSignature", 292, 144, 904, QStringLiteral("Signature"),
                                  QStringLiteral("Vandremo"));
     c.ButtonMettreAJourIndex = button(tab, "ButtonMettreAJourIndex", 292, 176, 366,
@@ -156,6 +161,8 @@ void buildEtape3(QWidget* tab, Form1Controls& c)
                              QStringLiteral("5"));
     c.Label4 = label(tab, "Label4", c.LEDuree->geometry().right() + 9, 31, QStringLiteral("secondes (conseillé: 5)."));
     c.ButtonEtape3 = button(tab, "ButtonEtape3", 12, 56, 312, QStringLiteral("Traiter les images"));
+    c.ButtonAnnuler = button(tab, "ButtonAnnuler", 336, 56, 152, QStringLiteral("Annuler"));
+    c.ButtonAnnuler->setEnabled(false); // only while a job runs
     c.FileListBox1 = place(new FileListBox(tab), "FileListBox1", 12, 96, 308, 682);
     c.Image1 = place(new PictureView(tab), "Image1", 620, 8, 240, 180);
     c.ProgressEtape3 = place(new QProgressBar(tab), "ProgressEtape3", 880, 165, 316, 23);
@@ -171,8 +178,9 @@ void buildEtape3(QWidget* tab, Form1Controls& c)
 
 void buildEtape4(QWidget* tab, Form1Controls& c)
 {
-    c.MemoEtape4 = memo(tab, "MemoEtape4", 12, 16, 1184, 752);
+    c.MemoEtape4 = memo(tab, "MemoEtape4", 12, 16, 1184, 716);
     c.Label3 = label(tab, "Label3", 12, 24, QString());
+    c.ButtonOuvrir = button(tab, "ButtonOuvrir", 12, 744, 288, QStringLiteral("Ouvrir le diaporama"));
 }
 
 void buildHelpAndAbout(QWidget* help, QWidget* about, Form1Controls& c)
@@ -191,10 +199,12 @@ void setFocusOrder(const Form1Controls& c)
 {
     QWidget* const order[] = {
         c.DirectoryEdit1, c.ButtonEtape1,  c.MemoEtape1,  c.CBZIP,         c.CBCommentaires,
+        c.DirectoryEdit2, c.ButtonImporter,
         c.ButtonEtape2,   c.MemoIndexHTML, c.EdTitre,     c.EdSousTitre,   c.CBMode,
-        c.EdFilenameZip,  c.EdSignature,   c.ButtonMettreAJourIndex,
+        c.EdFilenameZip,  c.EdSignature,   c.ButtonMettreAJourIndex,       c.ButtonCreerZip,
         c.ButtonEtape3,   c.FileListBox1,  c.MemoEtape2,  c.MemoTampon,    c.LEDuree,
-        c.MemoEtape4,     c.MemoAide,      c.MemoAPropos,
+        c.ButtonAnnuler,
+        c.MemoEtape4,     c.ButtonOuvrir,  c.MemoAide,    c.MemoAPropos,
     };
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);

@@ -24,3 +24,11 @@ auto guarded(Handler handler)
         }
     };
 }
+
+// Wraps the end of a job the same way: an error that stopped the job, or one
+// raised while its end is handled, goes to the default error dialog.
+template <typename Finished>
+auto guardedResult(Finished finished)
+{
+    return [finished = std::move(finished)](const auto& result) { guarded([&] { finished(result); })(); };
+}

@@ -4,6 +4,7 @@
 #include "cover/cover_template.h"
 #include "cover/cover_update.h"
 #include "folder/slideshow_folder.h"
+#include "jobs/job_progress.h"
 #include "shell/combo.h"
 #include "shell/directory_edit.h"
 #include "shell/file_list_box.h"
@@ -15,15 +16,20 @@
 #include "slides/display_time.h"
 #include "slides/slide_report.h"
 #include "slides/slide_run.h"
+#include "text/path.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QUrl>
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent)
+TForm1::TForm1(QWidget* parent) : QWidget(parent), jobs_(new JobRunner(QThread::idealThreadCount(), this))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kelvora"));
@@ -32,6 +38,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     buildForm1(this, *this);
     MemoIndexHTML->setPlainText(coverTemplateText());
     connectHandlers();
+    connect(jobs_, &JobRunner::runningChanged, this, &TForm1::jobRunningChanged);
     addTabSwitchKeys(this, PageControl1);
     FormCreate();
 }
@@ -48,6 +55,8 @@ void TForm1::connectHandlers()
     onClick(ButtonMettreAJourIndex, &TForm1::ButtonMettreAJourIndexClick);
     onClick(ButtonEtape2, &TForm1::ButtonEtape2Click);
     onClick(ButtonEtape3, &TForm1::ButtonEtape3Click);
+    onClick(ButtonAnnuler, &TForm1::ButtonAnnulerClick);
+    onClick(ButtonOuvrir, &TForm1::ButtonOuvrirClick);
 
     // A combo changes by the user's choice or typing, never by the program.
     const auto onUserChange = [&](QComboBox* combo, Handler handler) {
@@ -113,29 +122,74 @@ void TForm1::ButtonEtape3Click()
                        withComments};
     const int count = int(run.names.size());
     showProgress(0, count);
-    runSlideGeneration(run, [this, count](int index, const Picture& picture) {
+    const auto shown = [this, count](int index, const Picture& picture) {
         Image1->showPicture(picture.preview);
         showProgress(index, count);
-    });
-    showProgress(count, count);
-    appendLines(MemoEtape4, slideReport(run.slideshowFolder, withComments));
-    FileListBox1->setDirectory(run.slideshowFolder);
-    PageControl1->setCurrentWidget(TabSheetEtape4);
+    };
+    const auto finished = [this, run, count](const JobRunner::Result& result) {
+        if (result.outcome == JobRunner::Outcome::Cancelled) {
+            showProgress(result.delivered, count, true);
+            return;
+        }
+        if (result.error)
+            std::rethrow_exception(result.error);
+        showProgress(count, count);
+        appendLines(MemoEtape4, slideReport(run.slideshowFolder, run.withComments));
+        FileListBox1->setDirectory(run.slideshowFolder);
+        PageControl1->setCurrentWidget(TabSheetEtape4);
+    };
+    startJob(slideGenerationJob(*jobs_, run, shown, guardedResult(finished)));
 }
 
-void TForm1::showProgress(int done, int count)
+void TForm1::ButtonAnnulerClick()
+{
+    jobs_->cancel();
+}
+
+void TForm1::ButtonOuvrirClick()
+{
+    const QString path = joinPath(DirectoryEdit1->text(), QStringLiteral("index.html"));
+    if (!QFileInfo(path).isFile())
+        throw Error(QStringLiteral("Unable to open file \"%1\"").arg(path));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+void TForm1::startJob(JobRunner::Job job)
+{
+    jobs_->start(std::move(job));
+}
+
+void TForm1::jobRunningChanged(bool running)
+{
+    if (running)
+        jobLock_.lock({ButtonEtape1, ButtonImporter, DirectoryEdit1, DirectoryEdit2, CBZIP, CBCommentaires,
+                       EdTitre, EdSousTitre, CBMode, EdFilenameZip, EdSignature, ButtonMettreAJourIndex,
+                       ButtonEtape2, ButtonCreerZip, MemoIndexHTML, LEDuree, ButtonEtape3});
+    else
+        jobLock_.unlock();
+    ButtonAnnuler->setEnabled(running);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    jobs_->cancelAndWait();
+    QWidget::closeEvent(event);
+}
+
+void TForm1::showProgress(int done, int count, bool cancelled)
 {
     // An empty run shows a full bar rather than Qt's busy indicator.
     ProgressEtape3->setRange(0, count > 0 ? count : 1);
     ProgressEtape3->setValue(count > 0 ? done : 1);
-    ProgressEtape3->setFormat(QStringLiteral("%1 / %2").arg(done).arg(count));
+    ProgressEtape3->setFormat(progressText(done, count, cancelled));
     ProgressEtape3->setTextVisible(true);
-    ProgressEtape3->repaint();
 }
 
 void TForm1::CBZIPChange()
 {
-    EdFilenameZip->setEnabled(selectionIndex(CBZIP) == 0);
+    const bool withZip = selectionIndex(CBZIP) == 0;
+    EdFilenameZip->setEnabled(withZip);
+    ButtonCreerZip->setEnabled(withZip);
 }
 
 void TForm1::CBCommentairesChange()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "shell/control_lock.h"
 #include "shell/form_controls.h"
+#include "jobs/job_runner.h"
 
 #include <QString>
 #include <QWidget>
@@ -28,9 +30,25 @@ public:
     void EdSousTitreChange();
     void EdFilenameZipChange();
     void EdSignatureChange();
+    void ButtonAnnulerClick();
+    void ButtonOuvrirClick();
+
+    // The runner of the window's long jobs; one job runs at a time.
+    JobRunner& jobs() { return *jobs_; }
+
+protected:
+    // Closing during a job cancels it and waits for its workers first.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Runs a long job with the controls it depends on locked; "Annuler"
+    // is enabled for its length.
+    void startJob(JobRunner::Job job);
+    void jobRunningChanged(bool running);
     void connectHandlers();
     void lockTemplate();
-    void showProgress(int done, int count);
+    void showProgress(int done, int count, bool cancelled = false);
+
+    JobRunner* jobs_;
+    ControlLock jobLock_;
 };

@@ -1,42 +1,55 @@
 #include "slides/slide_run.h"
 
+#include "jobs/ordered_job.h"
+#include "jobs/run_and_wait.h"
 #include "slides/slide_pages.h"
 #include "text/atomic_file.h"
 #include "text/path.h"
 #include "text/text_page.h"
 
-#include <future>
-
 namespace {
 
-std::future<Picture> probeAhead(const SlideRun& run, int index)
+void writePages(const SlideRun& run, int index, const Picture& picture)
 {
-    return std::async(std::launch::async, probePicture, childPath(run.imageFolder, run.names[index]));
+    const int count = int(run.names.size());
+    const SlideImage image{index, count, run.names[index], picture.width, picture.height};
+    const QString number = QString::number(index);
+    writeTextPage(slideshowFilePath(run.slideshowFolder, number + QStringLiteral("-auto.html")),
+                  automaticPage(image, run.delay));
+    writeTextPage(slideshowFilePath(run.slideshowFolder, number + QStringLiteral("-manu.html")),
+                  manualPage(image, run.withComments));
 }
 
 } // namespace
 
-void runSlideGeneration(const SlideRun& run, const PictureShown& shown)
+JobRunner::Job slideGenerationJob(const JobRunner& runner, const SlideRun& run, PictureShown shown,
+                                  std::function<void(const JobRunner::Result&)> finished)
 {
-    const int count = int(run.names.size());
-    if (count == 0)
-        return;
-    // The next picture is decoded on a second thread while this one's pages
-    // are written, so the run costs little more than its decoding. Results
-    // and errors are still taken in list order: a picture that fails stops
-    // the run only after the pages of the pictures before it are written.
-    std::future<Picture> next = probeAhead(run, 0);
-    for (int index = 0; index < count; ++index) {
-        const Picture picture = next.get();
-        if (index + 1 < count)
-            next = probeAhead(run, index + 1);
-        shown(index, picture);
-        const SlideImage image{index, count, run.names[index], picture.width, picture.height};
-        const QString number = QString::number(index);
-        writeTextPage(slideshowFilePath(run.slideshowFolder, number + QStringLiteral("-auto.html")),
-                      automaticPage(image, run.delay));
-        writeTextPage(slideshowFilePath(run.slideshowFolder, number + QStringLiteral("-manu.html")),
-                      manualPage(image, run.withComments));
-    }
-    flushFolder(run.slideshowFolder);
+    return orderedJob<Picture>(
+        runner, int(run.names.size()),
+        [run](int index) { return probePicture(childPath(run.imageFolder, run.names[index])); },
+        [run, shown = std::move(shown)](int index, const Picture& picture) {
+            shown(index, picture);
+            writePages(run, index, picture);
+        },
+        [run, finished = std::move(finished)](const JobRunner::Result& result) {
+            JobRunner::Result ended = result;
+            if (ended.delivered > 0) {
+                try {
+                    flushFolder(run.slideshowFolder);
+                } catch (...) {
+                    if (ended.outcome == JobRunner::Outcome::Completed) {
+                        ended.outcome = JobRunner::Outcome::Failed;
+                        ended.error = std::current_exception();
+                    }
+                }
+            }
+            if (finished)
+                finished(ended);
+        });
+}
+
+void runSlideGeneration(JobRunner& runner, const SlideRun& run, const PictureShown& shown)
+{
+    runAndWait(runner, slideGenerationJob(runner, run, shown, {}));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobs/job_runner.h"
 #include "slides/probe/probe.h"
 
 #include <QString>
@@ -7,8 +8,9 @@
 
 #include <functional>
 
-// One generation run: every listed image probed in list order, then its
-// automatic and manual pages written into the slideshow folder.
+// One generation run: every listed image probed, then its automatic and
+// manual pages written into the slideshow folder, image after image in
+// list order.
 struct SlideRun {
     QString slideshowFolder; // where the pages go, as typed
     QString imageFolder;     // the image list's directory
@@ -17,10 +19,20 @@ struct SlideRun {
     bool withComments = false;
 };
 
-// Called once per image, after it is probed and before its pages are
-// written, so the window can show it.
+// Called once per image, in list order, after it is probed and before its
+// pages are written, so the window can show it.
 using PictureShown = std::function<void(int index, const Picture& picture)>;
 
-// Stops at the first image that cannot be probed or page that cannot be
-// written, with that error; the pages of the images before it stay written.
-void runSlideGeneration(const SlideRun& run, const PictureShown& shown);
+// The run as a job for `runner`: the pictures are probed on its workers,
+// several at once, while each image's pages are written on the runner's
+// thread when its turn in the list comes. The job stops at the first image
+// that cannot be probed or page that cannot be written, with that error:
+// the pages of the images before it stay written, none of a later image is.
+// What was written is put on disk before `finished` is called, and a
+// failure to do so fails a run that had completed.
+JobRunner::Job slideGenerationJob(const JobRunner& runner, const SlideRun& run, PictureShown shown,
+                                  std::function<void(const JobRunner::Result&)> finished);
+
+// Runs the whole generation on `runner` and returns when it has ended;
+// throws the error that stopped it.
+void runSlideGeneration(JobRunner& runner, const SlideRun& run, const PictureShown& shown);
