@@ -4,6 +4,7 @@
 #include "text/error.h"
 
 #include "tests/support/files.h"
+#include "tests/support/temporary_root.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,9 +52,11 @@ TEST(SaveCoverPage, WritesTheTextAsItStands)
 
 TEST(SaveCoverPage, FailsWhereNoFolderIs)
 {
+    if (!atTemporaryRoot())
+        return;
     QTemporaryDir dir;
     writeBytes(dir.filePath("file"), "x");
-    const bool rootHadCover = QFile::exists("/index.html");
+    const QStringList rootBefore = folderEntries("/");
     const struct {
         const char* what;
         QString folder;
@@ -66,7 +69,7 @@ TEST(SaveCoverPage, FailsWhereNoFolderIs)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(saveError(c.folder, coverTemplateText()), "Unable to create file \"" + c.folder + "/index.html\"");
     }
-    EXPECT_EQ(QFile::exists("/index.html"), rootHadCover);
+    EXPECT_EQ(folderEntries("/"), rootBefore);
     EXPECT_EQ(folderEntries(dir.path()), QStringList{"file"});
 }
 

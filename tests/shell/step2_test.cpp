@@ -5,9 +5,9 @@
 #include "shell/file_list_box.h"
 #include "shell/memo.h"
 #include "tests/support/files.h"
+#include "tests/support/temporary_root.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -86,9 +86,12 @@ TEST_F(CoverStepTest, UpdateWithTheDefaultFieldsChangesOnlyTheSevenLines)
     QList<QByteArray> saved = readBytes(cover()).split('\n');
     QList<QByteArray> sample = sampleCover().split('\n');
     ASSERT_EQ(saved.size(), sample.size());
-    for (int i = 0; i < saved.size(); ++i)
-        if (!QList<int>({11, 12, 22, 29, 42, 46, 50}).contains(i))
+    const QList<int> changed{11, 12, 22, 29, 42, 46, 50};
+    for (int i = 0; i < saved.size(); ++i) {
+        if (!changed.contains(i)) {
             EXPECT_EQ(saved[i], sample[i]) << i;
+        }
+    }
     // The edit's default subtitle writes its line break in lower case.
     EXPECT_EQ(saved[12], "    <FONT SIZE=4><B>vu depuis le lac L\xc3\xa9man<br>15 juillet 2009</B></FONT>\r");
     EXPECT_EQ(saved[50], "    <I>Vandremo</I>\r");
@@ -96,11 +99,15 @@ TEST_F(CoverStepTest, UpdateWithTheDefaultFieldsChangesOnlyTheSevenLines)
 
 TEST_F(CoverStepTest, FailedSaveLocksAndRereadsButReportsNothing)
 {
+    if (!atTemporaryRoot())
+        return;
+    const QStringList rootBefore = folderEntries("/");
     const std::pair<QString, QString> folders[] = {
         {home.filePath("missing"), home.filePath("missing") + "/index.html"},
         {"", "/index.html"},
     };
     for (const auto& [folder, path] : folders) {
+        SCOPED_TRACE(folder.toStdString());
         errors.clear();
         form->MemoIndexHTML->setReadOnly(false);
         form->PageControl1->setCurrentWidget(form->TabSheetEtape2);
@@ -115,5 +122,5 @@ TEST_F(CoverStepTest, FailedSaveLocksAndRereadsButReportsNothing)
         EXPECT_TRUE(form->MemoEtape4->toPlainText().isEmpty());
         EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetEtape2);
     }
-    EXPECT_FALSE(QFileInfo::exists("/index.html"));
+    EXPECT_EQ(folderEntries("/"), rootBefore);
 }

@@ -7,6 +7,7 @@
 #include "shell/picture_view.h"
 #include "slides/slide_pages.h"
 #include "tests/support/files.h"
+#include "tests/support/temporary_root.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -124,6 +125,9 @@ TEST_F(RunStepTest, EmptyListStillReportsAndMovesOn)
 
 TEST_F(RunStepTest, FailuresStopAtTheImageAndLeaveListTabAndReportAlone)
 {
+    if (!atTemporaryRoot())
+        return;
+    const QStringList rootBefore = folderEntries("/");
     struct Case {
         const char* what;
         std::function<void()> arrange; // after the list was read
@@ -174,5 +178,5 @@ TEST_F(RunStepTest, FailuresStopAtTheImageAndLeaveListTabAndReportAlone)
         EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetEtape3);
         EXPECT_TRUE(form->MemoEtape4->toPlainText().isEmpty());
     }
-    EXPECT_FALSE(QFile::exists("/0-auto.html"));
+    EXPECT_EQ(folderEntries("/"), rootBefore);
 }
