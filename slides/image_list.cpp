@@ -6,12 +6,25 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+
+// Qt gives the C and POSIX locales no collation: it compares code points
+// there, so "B" comes before "a" whatever the case setting. Their lists
+// follow the root collation instead, which is English's: English tailors
+// none of it.
+QLocale collationLocale(const QLocale& locale)
+{
+    return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
+}
+
+} // namespace
+
 QStringList listImageFolder(const QString& folder, const QLocale& locale)
 {
     const QString path = folder.endsWith(u'/') ? folder : folder + u'/';
     const QStringList names = QDir(path).entryList(QDir::Files, QDir::Unsorted);
 
-    QCollator collator(locale);
+    QCollator collator(collationLocale(locale));
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(false);
 

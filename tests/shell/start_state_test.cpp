@@ -5,6 +5,7 @@
 #include "shell/file_list_box.h"
 #include "shell/memo.h"
 #include "tests/support/files.h"
+#include "tests/support/temporary_root.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -161,6 +162,8 @@ TEST_F(WindowTest, ListsTheProfileFolderAtStart)
 
 TEST(ProfileFolder, FallsBackToHomeThenEmpty)
 {
+    if (!atTemporaryRoot({"b.jpg", "A.jpg"}))
+        return;
     const QByteArray savedProfile = qgetenv("USERPROFILE"), savedHome = qgetenv("HOME");
     qputenv("USERPROFILE", "/profile");
     qputenv("HOME", "/home/u");
@@ -171,7 +174,7 @@ TEST(ProfileFolder, FallsBackToHomeThenEmpty)
     TForm1 rootListing;
     EXPECT_EQ(rootListing.DossierUser, "");
     EXPECT_EQ(rootListing.FileListBox1->directory(), "");
-    EXPECT_GT(rootListing.FileListBox1->count(), -1); // the root folder, whatever it holds
+    EXPECT_EQ(rootListing.FileListBox1->entries(), QStringList({"A.jpg", "b.jpg"})); // the root folder
     qputenv("HOME", savedHome);
     if (!savedProfile.isNull())
         qputenv("USERPROFILE", savedProfile);

@@ -1,5 +1,7 @@
 #include "slides/image_list.h"
+#include "tests/support/child_run.h"
 #include "tests/support/files.h"
+#include "tests/support/temporary_root.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,13 +10,16 @@
 
 namespace {
 
-QStringList listingOf(const QStringList& files, const QLocale& locale = QLocale(QLocale::French, QLocale::Switzerland))
+QStringList listingOf(const QStringList& files, const QLocale& locale = QLocale())
 {
     QTemporaryDir dir;
     for (const QString& name : files)
         writeBytes(dir.filePath(name), "x");
     return listImageFolder(dir.path(), locale);
 }
+
+const QStringList mixedNames{"f.jpg", "D.jpg", "é.jpg", "c.jpg", "B.jpg", "e.jpg", "a.jpg"};
+const QStringList mixedOrder{"a.jpg", "B.jpg", "c.jpg", "D.jpg", "e.jpg", "é.jpg", "f.jpg"};
 
 } // namespace
 
@@ -25,14 +30,49 @@ TEST(ImageList, OrdersByNameWithoutCaseDigitsAsCharacters)
         QStringList expected;
     };
     const Case cases[] = {
+        {mixedNames, mixedOrder},
         {{"b.jpg", "A.jpg", "10.jpg", "2.jpg"}, {"10.jpg", "2.jpg", "A.jpg", "b.jpg"}},
         {{"f.jpg", "é.jpg", "e.jpg", "Z.jpg", "zz.jpg"}, {"e.jpg", "é.jpg", "f.jpg", "Z.jpg", "zz.jpg"}},
         {{"Été 2.jpg", "ete 1.jpg", "Etude.jpg"}, {"ete 1.jpg", "Été 2.jpg", "Etude.jpg"}},
         // Names equal but for case come in code point order, whatever the listing order.
         {{"a.jpg", "A.jpg", "B.JPG", "b.jpg"}, {"A.jpg", "a.jpg", "B.JPG", "b.jpg"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(listingOf(c.files), c.expected) << c.files.join(' ').toStdString();
+    for (const QLocale& locale : {QLocale(QLocale::French, QLocale::Switzerland), QLocale::c()}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(locale.name().toStdString() + ": " + c.files.join(' ').toStdString());
+            EXPECT_EQ(listingOf(c.files, locale), c.expected);
+        }
+    }
+}
+
+// The order the program gets from the locale its environment names, read
+// at start-up: each environment in a child run of this test.
+TEST(ImageList, OrdersWithoutCaseInTheLocaleOfTheEnvironment)
+{
+    if (inChildRun()) {
+        EXPECT_EQ(QLocale().name(), qEnvironmentVariable("KELVORA_EXPECTED_LOCALE"));
+        EXPECT_EQ(listingOf(mixedNames), mixedOrder);
+        return;
+    }
+    const struct {
+        const char* variable;
+        const char* value;
+        const char* locale;
+    } environments[] = {
+        {"LC_ALL", "C", "C"},
+        {"LANG", "C.UTF-8", "C"},
+        {"LC_ALL", "POSIX", "C"},
+        {"LANG", "fr_CH.UTF-8", "fr_CH"}, // Qt reads it with ICU's data, whatever glibc's locales
+    };
+    for (const auto& e : environments) {
+        SCOPED_TRACE(std::string(e.variable) + "=" + e.value);
+        QProcessEnvironment environment;
+        for (const char* name : {"LC_ALL", "LC_COLLATE", "LC_NUMERIC", "LC_MESSAGES", "LANG", "LANGUAGE"})
+            environment.insert(name, QString()); // empty is unset for Qt
+        environment.insert(e.variable, e.value);
+        environment.insert("KELVORA_EXPECTED_LOCALE", e.locale);
+        adoptChildOutcome(runTestInChild({}, environment));
+    }
 }
 
 TEST(ImageList, ListsFilesOnlyAndLeavesHiddenOnesOut)
@@ -48,11 +88,18 @@ TEST(ImageList, ListsFilesOnlyAndLeavesHiddenOnesOut)
     EXPECT_EQ(listImageFolder(dir.path() + "/"), QStringList({"01.jpg", "notes.txt", "readonly.jpg"}));
 }
 
-TEST(ImageList, MissingFolderIsEmptyAndEmptyTextIsTheRoot)
+TEST(ImageList, MissingFolderOrAFileIsEmpty)
 {
     EXPECT_TRUE(listImageFolder("/no/such/folder").isEmpty());
     QTemporaryDir dir;
     writeBytes(dir.filePath("file"), "x");
     EXPECT_TRUE(listImageFolder(dir.filePath("file")).isEmpty());
-    EXPECT_EQ(listImageFolder(""), listImageFolder("/"));
+}
+
+TEST(ImageList, EmptyTextIsTheRoot)
+{
+    if (!atTemporaryRoot({"b.jpg", "A.jpg", ".hidden.jpg"}))
+        return;
+    EXPECT_EQ(listImageFolder(""), QStringList({"A.jpg", "b.jpg"}));
+    EXPECT_EQ(listImageFolder("/"), QStringList({"A.jpg", "b.jpg"}));
 }

@@ -56,7 +56,8 @@ bool enterAskedTemporaryRoot()
     // What Qt reads from the system on first use, read while it is still there.
     QFontDatabase::families();
     QApplication::style();
-    if (::chroot(root.constData()) != 0 || ::chdir("/") != 0) {
+    // The current folder is not the root, so that a relative path does not pass for it.
+    if (::chroot(root.constData()) != 0 || ::chdir("/tmp") != 0) {
         std::fprintf(stderr, "cannot change the root to %s: %s\n", root.constData(), std::strerror(errno));
         return false;
     }
