@@ -1,0 +1,101 @@
+#include "photos/import_photo.h"
+
+#include "photos/photo_library.h"
+#include "photos/picture_header.h"
+#include "photos/unreadable_photo.h"
+#include "text/atomic_file.h"
+
+#include <QFile>
+
+namespace {
+
+// Sample channels a photo may have: CMYK and alpha at most. More would let a
+// small header ask for rows of any width in memory.
+constexpr int maxBands = 5;
+
+void checkDecodable(VipsImage* header)
+{
+    const int width = vips_image_get_width(header);
+    const int height = vips_image_get_height(header);
+    if (qint64(width) * height > maxPhotoPixels)
+        throw UnreadablePhoto(
+            QStringLiteral("image trop grande: %1 x %2 pixels, au plus %3 millions")
+                .arg(width)
+                .arg(height)
+                .arg(maxPhotoPixels / 1000000));
+    if (vips_image_get_bands(header) > maxBands)
+        throw UnreadablePhoto(QStringLiteral("format d'image non pris en charge"));
+}
+
+// The image an operation makes, which writes it through its argument and
+// returns non-zero when it fails.
+template <typename Operation>
+VipsImagePtr made(Operation operation)
+{
+    VipsImage* out = nullptr;
+    if (operation(&out) != 0)
+        throw UnreadablePhoto(QStringLiteral("image endommagée"));
+    return VipsImagePtr(out);
+}
+
+// Decoded at the smallest size the format allows (JPEG's DCT scaling, a
+// WebP or HEIF's own scaling), turned upright and fitted in one pass.
+// Only a picture with its own ICC profile is converted through it: one
+// without is taken as sRGB already, as browsers do.
+VipsImagePtr fitted(const QByteArray& name, QSize box, bool withProfile)
+{
+    return made([&](VipsImage** out) {
+        return withProfile ? vips_thumbnail(name.constData(), out, box.width(), "height", box.height(), "size",
+                                            VIPS_SIZE_DOWN, "export_profile", "srgb", "fail_on",
+                                            VIPS_FAIL_ON_TRUNCATED, nullptr)
+                           : vips_thumbnail(name.constData(), out, box.width(), "height", box.height(), "size",
+                                            VIPS_SIZE_DOWN, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
+    });
+}
+
+// Three 8-bit sRGB channels, transparent parts on black like the slides' background.
+VipsImagePtr srgb(VipsImagePtr image)
+{
+    if (vips_image_hasalpha(image.get())) {
+        double black[] = {0.0};
+        VipsArrayDouble* background = vips_array_double_new(black, 1);
+        image = made([&](VipsImage** out) {
+            const int failed = vips_flatten(image.get(), out, "background", background, nullptr);
+            vips_area_unref(VIPS_AREA(background));
+            return failed;
+        });
+    }
+    image = made([&](VipsImage** out) { return vips_colourspace(image.get(), out, VIPS_INTERPRETATION_sRGB, nullptr); });
+    if (vips_image_get_bands(image.get()) > 3)
+        image = made([&](VipsImage** out) { return vips_extract_band(image.get(), out, 0, "n", 3, nullptr); });
+    if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR)
+        image = made([&](VipsImage** out) { return vips_cast_uchar(image.get(), out, nullptr); });
+    return image;
+}
+
+QByteArray baselineJpeg(VipsImage* image)
+{
+    void* data = nullptr;
+    size_t size = 0;
+    if (vips_jpegsave_buffer(image, &data, &size, "Q", 88, "strip", TRUE, "optimize_coding", FALSE, "interlace",
+                             FALSE, nullptr) != 0)
+        throw UnreadablePhoto(QStringLiteral("image endommagée"));
+    QByteArray bytes(static_cast<const char*>(data), qsizetype(size));
+    g_free(data);
+    return bytes;
+}
+
+} // namespace
+
+QByteArray webJpeg(const QString& source, QSize box)
+{
+    const VipsImagePtr header = openPictureHeader(source);
+    checkDecodable(header.get());
+    const bool withProfile = vips_image_get_typeof(header.get(), VIPS_META_ICC_NAME) != 0;
+    return baselineJpeg(srgb(fitted(QFile::encodeName(source), box, withProfile)).get());
+}
+
+void importPhoto(const QString& source, const QString& target, QSize box)
+{
+    replaceFile(target, webJpeg(source, box));
+}

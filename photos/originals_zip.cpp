@@ -1,0 +1,129 @@
+#include "photos/originals_zip.h"
+
+#include "photos/gps_position.h"
+#include "photos/originals.h"
+#include "photos/zip_name.h"
+#include "text/error.h"
+#include "text/path.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <zip.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr zip_int64_t wholeFile = -1;
+
+struct ZipDiscard {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipDiscard>;
+
+Error unableToOpenFile(const QString& path)
+{
+    return Error(QStringLiteral("Unable to open file \"%1\"").arg(path));
+}
+
+// What libzip's callbacks report to while the archive is written.
+struct Writing {
+    const std::function<void(int, int)>& progress;
+    const std::function<bool()>& cancelled;
+    int count = 0;
+    int done = 0; // photos written; the one being written when a read fails
+};
+
+void onProgress(zip_t*, double fraction, void* state)
+{
+    Writing& writing = *static_cast<Writing*>(state);
+    // libzip's fraction grows by one count-th per entry; the epsilon keeps
+    // an entry's end from rounding to the one before.
+    const int done = int(std::floor(fraction * writing.count + 1e-6));
+    if (done > writing.done) {
+        writing.done = done;
+        writing.progress(done, writing.count);
+    }
+}
+
+int onCancel(zip_t*, void* state)
+{
+    return static_cast<Writing*>(state)->cancelled() ? 1 : 0;
+}
+
+ZipPtr openArchive(const QString& path)
+{
+    int code = 0;
+    // ZIP_TRUNCATE: an earlier file is not read, only replaced when the new one is complete.
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (archive == nullptr)
+        throw unableToCreateFile(path);
+    return ZipPtr(archive);
+}
+
+void addStored(zip_t* archive, const QString& path, const QString& name)
+{
+    zip_source_t* source = zip_source_file(archive, QFile::encodeName(path).constData(), 0, wholeFile);
+    if (source == nullptr)
+        throw unableToOpenFile(path);
+    const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        throw unableToOpenFile(path);
+    }
+    zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+}
+
+} // namespace
+
+OriginalsZip zipOriginals(const QString& originalsFolder, const QString& slideshowFolder, const QString& zipName,
+                          const std::function<void(int done, int count)>& progress,
+                          const std::function<bool()>& cancelled)
+{
+    checkZipName(zipName);
+    const QString target = slideshowFilePath(slideshowFolder, zipName);
+    const QStringList names = listOriginals(originalsFolder);
+    if (names.isEmpty())
+        throw Error(QStringLiteral("Aucune photo à importer dans \"%1\"").arg(originalsFolder));
+
+    OriginalsZip result;
+    result.photos = int(names.size());
+    QStringList paths;
+    for (const QString& name : names) {
+        if (cancelled()) {
+            result.cancelled = true;
+            return result;
+        }
+        const QString path = joinPath(originalsFolder, name);
+        if (!QFile(path).open(QIODevice::ReadOnly))
+            throw unableToOpenFile(path);
+        result.withGps += hasGpsPosition(path) ? 1 : 0;
+        paths.append(path);
+    }
+
+    Writing writing{progress, cancelled, result.photos};
+    ZipPtr archive = openArchive(target);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        addStored(archive.get(), paths[i], names[i]);
+    zip_register_progress_callback_with_state(archive.get(), 0.0, onProgress, nullptr, &writing);
+    zip_register_cancel_callback_with_state(archive.get(), onCancel, nullptr, &writing);
+    if (zip_close(archive.get()) == 0) {
+        archive.release(); // zip_close() freed it
+        return result;
+    }
+    switch (zip_error_code_zip(zip_get_error(archive.get()))) {
+    case ZIP_ER_CANCELLED:
+        result.cancelled = true;
+        return result;
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_CHANGED:
+        throw unableToOpenFile(paths[std::min(writing.done, result.photos - 1)]);
+    case ZIP_ER_WRITE:
+        throw Error(QStringLiteral("Stream write error"));
+    default:
+        throw unableToCreateFile(target);
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+struct OriginalsZip {
+    int photos = 0;         // packed, or that were to be packed when cancelled
+    int withGps = 0;        // of them, carrying a GPS position
+    bool cancelled = false; // nothing was written
+};
+
+// Packs the photos of `originalsFolder`, the set and order of
+// listOriginals(), into "{slideshowFolder}/{zipName}": each under its own
+// name, byte for byte, stored without compression, with its date. The
+// archive is written beside the target and renamed over it, so a failure
+// or a cancel leaves no partial file and an earlier archive as it was.
+// `progress(done, count)` is told how many photos are packed;
+// `cancelled()` is polled throughout, and once it returns true the archive
+// is abandoned. Callable from any thread.
+// Throws Error, with nothing written:
+// - "Nom de fichier ZIP invalide: "{zipName}"" for a name checkZipName() refuses;
+// - "Unable to create file "{path}"" for an empty slideshow folder, or one
+//   that is missing or not writable;
+// - "Aucune photo à importer dans "{originalsFolder}"" when it has no photo;
+// - "Unable to open file "{path}"" for an original that cannot be read;
+// - "Stream write error" when writing fails.
+OriginalsZip zipOriginals(const QString& originalsFolder, const QString& slideshowFolder, const QString& zipName,
+                          const std::function<void(int done, int count)>& progress,
+                          const std::function<bool()>& cancelled);

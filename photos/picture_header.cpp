@@ -1,0 +1,21 @@
+#include "photos/picture_header.h"
+
+#include "photos/photo_library.h"
+#include "photos/unreadable_photo.h"
+
+#include <QFile>
+
+VipsImagePtr openPictureHeader(const QString& path)
+{
+    initPhotoLibrary();
+    if (!QFile(path).open(QIODevice::ReadOnly))
+        throw UnreadablePhoto(QStringLiteral("fichier illisible"));
+    const QByteArray name = QFile::encodeName(path);
+    const char* loader = vips_foreign_find_load(name.constData());
+    if (loader == nullptr || !isPhotoLoader(loader))
+        throw UnreadablePhoto(QStringLiteral("format d'image non reconnu"));
+    VipsImage* image = vips_image_new_from_file(name.constData(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+    if (image == nullptr)
+        throw UnreadablePhoto(QStringLiteral("image endommagée"));
+    return VipsImagePtr(image);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "photos/vips_image.h"
+
+#include <QString>
+
+// A picture file opened for its header alone: kind, size, metadata; no
+// pixel is decoded.
+// Throws UnreadablePhoto with the reason the import report gives:
+// "fichier illisible", "format d'image non reconnu" or "image endommagée".
+VipsImagePtr openPictureHeader(const QString& path);

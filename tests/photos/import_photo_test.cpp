@@ -1,0 +1,292 @@
+#include "photos/import_photo.h"
+#include "photos/unreadable_photo.h"
+#include "tests/photos/photo_fixtures.h"
+#include "tests/support/files.h"
+
+#include <QPoint>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The upright picture: red, green, blue and white quarters from the top left.
+Colour quarterAt(QPoint point, QSize size)
+{
+    const bool right = point.x() >= size.width() / 2;
+    const bool bottom = point.y() >= size.height() / 2;
+    return bottom ? (right ? white : blue) : (right ? green : red);
+}
+
+// Where the stored pixel (x, y) of a picture tagged with `orientation` is
+// seen once upright: the tag says which sides of the upright picture its
+// row 0 and its column 0 are.
+QPoint seenAt(int orientation, int x, int y, QSize upright)
+{
+    const int w = upright.width(), h = upright.height();
+    switch (orientation) {
+    case 2: return {w - 1 - x, y};         // row 0 top, column 0 right
+    case 3: return {w - 1 - x, h - 1 - y}; // row 0 bottom, column 0 right
+    case 4: return {x, h - 1 - y};         // row 0 bottom, column 0 left
+    case 5: return {y, x};                 // row 0 left, column 0 top
+    case 6: return {w - 1 - y, x};         // row 0 right, column 0 top
+    case 7: return {w - 1 - y, h - 1 - x}; // row 0 right, column 0 bottom
+    case 8: return {y, h - 1 - x};         // row 0 left, column 0 bottom
+    default: return {x, y};                // row 0 top, column 0 left
+    }
+}
+
+void saveTagged(VipsImage* image, int orientation, const QString& path)
+{
+    vips_image_set_int(image, VIPS_META_ORIENTATION, orientation);
+    savePicture(image, path, "[Q=95]");
+}
+
+// A JPEG of `size` with some detail, so that its scan is long enough to cut.
+QByteArray texturedJpeg(const QTemporaryDir& dir, QSize size)
+{
+    const QString path = dir.filePath("textured.jpg");
+    savePicture(rgbPicture(size.width(), size.height(), [](int x, int y) {
+                    return Colour{(x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256};
+                }).get(),
+                path);
+    return readBytes(path);
+}
+
+// `jpeg` with the size its frame header declares replaced.
+QByteArray withDeclaredSize(QByteArray jpeg, int width, int height)
+{
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    jpeg[frame + 5] = char(height >> 8);
+    jpeg[frame + 6] = char(height);
+    jpeg[frame + 7] = char(width >> 8);
+    jpeg[frame + 8] = char(width);
+    return jpeg;
+}
+
+QString reasonFor(const QString& source, const QString& target)
+{
+    try {
+        importPhoto(source, target, importBox(false));
+    } catch (const UnreadablePhoto& unreadable) {
+        return unreadable.message();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(ImportPhoto, TurnsEachOrientationUpright)
+{
+    QTemporaryDir dir;
+    const QSize upright(64, 40);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const bool turned = orientation >= 5;
+        const QSize stored = turned ? upright.transposed() : upright;
+        const QString source = dir.filePath(QStringLiteral("o%1.jpg").arg(orientation));
+        saveTagged(rgbPicture(stored.width(), stored.height(),
+                              [&](int x, int y) { return quarterAt(seenAt(orientation, x, y, upright), upright); })
+                       .get(),
+                   orientation, source);
+
+        const QString target = dir.filePath(QStringLiteral("out%1.jpg").arg(orientation));
+        importPhoto(source, target, importBox(false));
+        const Decoded out = decode(target);
+        ASSERT_EQ(out.size, upright);
+        const struct {
+            QPoint point;
+            Colour colour;
+        } marks[] = {{{16, 10}, red}, {{48, 10}, green}, {{16, 30}, blue}, {{48, 30}, white}};
+        for (const auto& mark : marks)
+            EXPECT_TRUE(near(out.at(mark.point.x(), mark.point.y()), mark.colour))
+                << mark.point.x() << "," << mark.point.y() << ": " << show(out.at(mark.point.x(), mark.point.y()));
+    }
+}
+
+TEST(ImportPhoto, FitsTheBoxWithoutEnlarging)
+{
+    struct Case {
+        QSize stored;
+        int orientation;
+        bool withComments;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {{2400, 1600}, 1, false, {1200, 800}}, // landscape, held by the width
+        {{2400, 1600}, 1, true, {810, 540}},
+        {{4000, 3000}, 1, false, {1080, 810}}, // landscape, held by the height
+        {{1600, 2400}, 1, false, {540, 810}},  // portrait
+        {{1600, 2400}, 1, true, {540, 810}},
+        {{2000, 2000}, 1, false, {810, 810}}, // square
+        {{2000, 2000}, 1, true, {810, 810}},
+        {{1200, 810}, 1, false, {1200, 810}}, // the box itself
+        {{1200, 810}, 1, true, {810, 547}},
+        {{600, 400}, 1, false, {600, 400}}, // small: never enlarged
+        {{600, 400}, 1, true, {600, 400}},
+        {{300, 500}, 1, true, {300, 500}},
+        {{2400, 1600}, 6, false, {540, 810}}, // fitted once upright
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored.width() << "x" << c.stored.height() << " orientation "
+                                        << c.orientation << (c.withComments ? " narration" : " slideshow"));
+        const QString source = dir.filePath("source.jpg");
+        saveTagged(solidPicture(c.stored.width(), c.stored.height(), {90, 140, 200}).get(), c.orientation, source);
+        importPhoto(source, dir.filePath("out.jpg"), importBox(c.withComments));
+        EXPECT_EQ(decode(dir.filePath("out.jpg")).size, c.expected);
+    }
+}
+
+TEST(ImportPhoto, LeavesNoMetadataAndTheOriginalUntouched)
+{
+    QTemporaryDir dir;
+    const VipsImagePtr colours = solidPicture(400, 300, {200, 100, 50});
+    VipsImagePtr picture = made(
+        [&](VipsImage** out) { return vips_icc_transform(colours.get(), out, "p3", "input_profile", "srgb", nullptr); });
+    attachBlob(picture.get(), VIPS_META_EXIF_NAME, exifWithGps(Gps::position));
+    attachBlob(picture.get(), VIPS_META_XMP_NAME,
+               QByteArray("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta xmlns:x='adobe:ns:meta/'/>", 66));
+    attachBlob(picture.get(), VIPS_META_IPTC_NAME, QByteArray("Photoshop 3.0\0008BIM\004\004\0\0\0\0\0\0", 26));
+    savePicture(picture.get(), dir.filePath("saved.jpg"));
+    // A comment segment right after the start of image.
+    QByteArray original = readBytes(dir.filePath("saved.jpg"));
+    original.insert(2, QByteArray("\xFF\xFE\0\x0Cwho, where", 14));
+    const QString source = dir.filePath("original.jpg");
+    writeBytes(source, original);
+    ASSERT_TRUE(hasSegment(original, 0xE1, "Exif"));
+    ASSERT_TRUE(hasSegment(original, 0xE1, "http://ns.adobe.com/xap/1.0/"));
+    ASSERT_TRUE(hasSegment(original, 0xE2, "ICC_PROFILE"));
+    ASSERT_TRUE(hasSegment(original, 0xED, "Photoshop 3.0"));
+    ASSERT_TRUE(hasSegment(original, 0xFE, "who"));
+
+    const QString target = dir.filePath("out.jpg");
+    importPhoto(source, target, importBox(false));
+    const QList<int> markers = jpegMarkers(readBytes(target));
+    ASSERT_GE(markers.size(), 2);
+    EXPECT_EQ(markers.first(), 0xD8);
+    EXPECT_EQ(markers.last(), 0xD9);
+    EXPECT_EQ(markers.count(0xC0), 1); // baseline
+    EXPECT_EQ(markers.count(0xDA), 1); // one scan
+    // Start and end of image, JFIF, quantisation and Huffman tables, frame and scan: nothing else.
+    const QList<int> allowed{0xD8, 0xE0, 0xDB, 0xC0, 0xC4, 0xDA, 0xD9};
+    for (int marker : markers)
+        EXPECT_TRUE(allowed.contains(marker)) << std::hex << marker;
+    EXPECT_EQ(readBytes(source), original);
+}
+
+TEST(ImportPhoto, ConvertsColoursToSrgbAndPutsTransparencyOnBlack)
+{
+    QTemporaryDir dir;
+    // The left half of each picture, then the right half, as sRGB.
+    struct Case {
+        const char* name;
+        VipsImagePtr picture;
+        Colour left, right;
+    };
+    const auto halves = [](int bands, VipsInterpretation kind, std::vector<int> left, std::vector<int> right) {
+        return pictureOf(64, 32, bands, kind, [=](int x, int) { return x < 32 ? left : right; });
+    };
+    const VipsImagePtr colours = solidPicture(64, 32, {200, 100, 50});
+    const VipsImagePtr p3 = made(
+        [&](VipsImage** out) { return vips_icc_transform(colours.get(), out, "p3", "input_profile", "srgb", nullptr); });
+    VipsImagePtr p3Colours = made([&](VipsImage** out) { return vips_copy(colours.get(), out, nullptr); });
+    const void* profile = nullptr;
+    size_t profileSize = 0;
+    ASSERT_EQ(vips_image_get_blob(p3.get(), VIPS_META_ICC_NAME, &profile, &profileSize), 0);
+    attachBlob(p3Colours.get(), VIPS_META_ICC_NAME,
+               QByteArray(static_cast<const char*>(profile), qsizetype(profileSize)));
+
+    Case cases[] = {
+        // Display P3's (200, 100, 50) is sRGB's (215, 93, 31); without a profile it stays as it is.
+        {"p3.jpg", std::move(p3Colours), {215, 93, 31}, {215, 93, 31}},
+        {"untagged.jpg", solidPicture(64, 32, {200, 100, 50}), {200, 100, 50}, {200, 100, 50}},
+        {"alpha.png", halves(4, VIPS_INTERPRETATION_sRGB, {200, 100, 50, 255}, {200, 100, 50, 0}), {200, 100, 50},
+         black},
+        {"grey.png", halves(1, VIPS_INTERPRETATION_B_W, {60}, {180}), {60, 60, 60}, {180, 180, 180}},
+        {"greyalpha.png", halves(2, VIPS_INTERPRETATION_B_W, {180, 255}, {180, 0}), {180, 180, 180}, black},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = dir.filePath(c.name);
+        savePicture(c.picture.get(), source);
+        importPhoto(source, dir.filePath("out.jpg"), importBox(false));
+        const Decoded out = decode(dir.filePath("out.jpg"));
+        EXPECT_EQ(out.bands, 3);
+        EXPECT_EQ(out.interpretation, VIPS_INTERPRETATION_sRGB);
+        EXPECT_TRUE(near(out.at(8, 16), c.left, 5)) << show(out.at(8, 16));
+        EXPECT_TRUE(near(out.at(56, 16), c.right, 5)) << show(out.at(56, 16));
+    }
+}
+
+TEST(ImportPhoto, CmykInksBecomeTheirSrgbColours)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("cmyk.jpg");
+    // No ink, cyan, black ink alone: a third of the width each.
+    savePicture(pictureOf(96, 32, 4, VIPS_INTERPRETATION_CMYK,
+                          [](int x, int) {
+                              return x < 32 ? std::vector<int>{0, 0, 0, 0}
+                                            : x < 64 ? std::vector<int>{255, 0, 0, 0} : std::vector<int>{0, 0, 0, 255};
+                          })
+                    .get(),
+                source);
+    importPhoto(source, dir.filePath("out.jpg"), importBox(false));
+    const Decoded out = decode(dir.filePath("out.jpg"));
+    EXPECT_EQ(out.bands, 3);
+    const Colour paper = out.at(16, 16), cyan = out.at(48, 16), ink = out.at(80, 16);
+    EXPECT_TRUE(near(paper, white, 5)) << show(paper);
+    EXPECT_TRUE(cyan[0] < 60 && cyan[1] > 120 && cyan[2] > 180) << show(cyan);
+    EXPECT_TRUE(ink[0] < 60 && ink[1] < 60 && ink[2] < 60) << show(ink);
+}
+
+TEST(ImportPhoto, PhotoThatCannotBeReadGivesItsReason)
+{
+    QTemporaryDir dir;
+    const QByteArray jpeg = texturedJpeg(dir, {320, 240});
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString reason;
+    } cases[] = {
+        {"cut.jpg", jpeg.left(jpeg.size() * 2 / 3), "image endommagée"},
+        {"text.jpg", "not a picture at all", "format d'image non reconnu"},
+        {"empty.jpg", "", "format d'image non reconnu"},
+        // Kinds libvips reads but the import does not take.
+        {"drawing.jpg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>",
+         "format d'image non reconnu"},
+        {"pixmap.png", "P6 2 2 255\n012345678901", "format d'image non reconnu"},
+        // Refused from the header, before any decoding.
+        {"huge.jpg", withDeclaredSize(jpeg, 20000, 15000), "image trop grande: 20000 x 15000 pixels, au plus 200 millions"},
+        {"widest.jpg", withDeclaredSize(jpeg, 65500, 65500),
+         "image trop grande: 65500 x 65500 pixels, au plus 200 millions"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = dir.filePath(c.name);
+        writeBytes(source, c.bytes);
+        const QString target = dir.filePath(QStringLiteral("out-") + c.name);
+        EXPECT_EQ(reasonFor(source, target), c.reason);
+        EXPECT_FALSE(QFile::exists(target));
+    }
+    EXPECT_EQ(reasonFor(dir.filePath("vanished.jpg"), dir.filePath("out.jpg")), "fichier illisible");
+
+    // Just within the bound, a picture is decoded: here its missing rows come out grey.
+    writeBytes(dir.filePath("large.jpg"), withDeclaredSize(jpeg, 14000, 14000));
+    EXPECT_EQ(reasonFor(dir.filePath("large.jpg"), dir.filePath("out-large.jpg")), "");
+}
+
+TEST(ImportPhoto, TargetThatCannotBeWrittenIsAnErrorOfItsOwn)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("a.jpg");
+    savePicture(solidPicture(40, 30, red).get(), source);
+    const QString target = dir.filePath("missing/a.jpg");
+    try {
+        importPhoto(source, target, importBox(false));
+        FAIL() << "no error";
+    } catch (const UnreadablePhoto&) {
+        FAIL() << "taken for an unreadable photo";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.message(), "Unable to create file \"" + target + "\"");
+    }
+}
