@@ -1,8 +1,8 @@
+#include "shell/application_icon.h"
 #include "shell/igu.h"
 #include "shell/qt_translations.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <cstdio>
 
@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     installQtTranslations(app); // Qt's own dialogs in the user's language
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kelvora.ico")));
+    setApplicationIcon();
     TForm1 form;
     form.show();
     form.activateWindow(); // keyboard focus from the start, with or without a window manager

@@ -1,5 +1,6 @@
 #include "tests/shell/window_fixture.h"
 
+#include "shell/application_icon.h"
 #include "shell/combo.h"
 #include "shell/directory_edit.h"
 #include "shell/file_list_box.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,6 +18,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 TEST_F(WindowTest, StartsOnStepOneWithTheDesignDefaults)
 {
@@ -178,4 +182,15 @@ TEST(ProfileFolder, FallsBackToHomeThenEmpty)
     qputenv("HOME", savedHome);
     if (!savedProfile.isNull())
         qputenv("USERPROFILE", savedProfile);
+}
+
+TEST(ApplicationIcon, TheWindowCarriesTheIconInItsSixSizes)
+{
+    setApplicationIcon();
+    TForm1 form;
+    const QIcon icon = form.windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    QList<QSize> sizes = icon.availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    EXPECT_EQ(sizes, QList<QSize>({{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
 }
