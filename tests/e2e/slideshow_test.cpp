@@ -4,6 +4,7 @@
 #include "shell/directory_edit.h"
 #include "shell/error_dialog.h"
 #include "shell/igu.h"
+#include "tests/shell/job_wait.h"
 #include "tests/support/files.h"
 
 #include <QComboBox>
@@ -85,6 +86,7 @@ TEST_P(SlideshowInBrowser, EveryPageShowsItsPictureAndEveryLinkLeadsWhereItShoul
     form.ButtonEtape2->click();
     form.LEDuree->setText("1");
     form.ButtonEtape3->click();
+    waitForJob(form);
     setErrorDialogHook({});
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 

@@ -1,3 +1,4 @@
+#include "tests/shell/job_wait.h"
 #include "tests/shell/window_fixture.h"
 
 #include "shell/combo.h"
@@ -61,6 +62,7 @@ TEST_F(RunStepTest, WritesBothPagesOfEveryImageThenReportsAndShowsStepFour)
     form->LEDuree->setText(" 7");
     form->MemoEtape4->setPlainText("before");
     form->ButtonEtape3->click();
+    waitForJob(*form);
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
     const QStringList names{"01 é#.jpg", "02 b&c.png", "03.png"};
@@ -95,6 +97,7 @@ TEST_F(RunStepTest, WritesBothPagesOfEveryImageThenReportsAndShowsStepFour)
     // A second run walks the slideshow folder itself and stops at its first page.
     form->PageControl1->setCurrentWidget(form->TabSheetEtape3);
     form->ButtonEtape3->click();
+    waitForJob(*form);
     EXPECT_EQ(errors, QStringList{dialogText("Unknown picture extension.")});
     EXPECT_EQ(memoLines(form->MemoEtape4).size(), 9);
     EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetEtape3);
@@ -106,6 +109,7 @@ TEST_F(RunStepTest, AnUnreadableDisplayTimeBecomesFive)
     for (const QString& typed : {"abc", "7 ", "-5", ""}) {
         form->LEDuree->setText(typed);
         form->ButtonEtape3->click();
+        waitForJob(*form);
         EXPECT_EQ(form->LEDuree->text(), "5");
         EXPECT_TRUE(readBytes(dir + "/0-auto.html").contains("content=\"5; URL=index.html\""));
         form->FileListBox1->setDirectory(images);
@@ -116,6 +120,7 @@ TEST_F(RunStepTest, AnUnreadableDisplayTimeBecomesFive)
 TEST_F(RunStepTest, EmptyListStillReportsAndMovesOn)
 {
     form->ButtonEtape3->click();
+    waitForJob(*form);
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_EQ(memoLines(form->MemoEtape4).size(), 5);
     EXPECT_EQ(form->FileListBox1->directory(), dir);
@@ -170,6 +175,7 @@ TEST_F(RunStepTest, FailuresStopAtTheImageAndLeaveListTabAndReportAlone)
         form->MemoEtape4->clear();
         form->PageControl1->setCurrentWidget(form->TabSheetEtape3);
         form->ButtonEtape3->click();
+        waitForJob(*form);
         EXPECT_EQ(errors, QStringList{dialogText(c.message)});
         QStringList left = folderEntries(dir);
         left.removeAll("images_h810");
