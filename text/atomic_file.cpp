@@ -13,16 +13,14 @@
 namespace {
 
 // The permissions of a new file: what open() would give with mode 0666.
-// The umask can only be read by setting it, so it is read once.
-mode_t newFileMode()
-{
-    static const mode_t mode = [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return mode_t(0666 & ~mask);
-    }();
-    return mode;
-}
+// The umask can only be read by setting it, and a file another thread
+// created in between would get the wrong mode; so it is read once, while
+// the program starts, before main and before any thread.
+const mode_t newFileMode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mode_t(0666 & ~mask);
+}();
 
 bool writeAll(int fd, const QByteArray& bytes)
 {
@@ -49,7 +47,7 @@ void replaceFile(const QString& path, const QByteArray& bytes)
     const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
     const QByteArray targetName = QFile::encodeName(target);
 
-    mode_t mode = newFileMode();
+    mode_t mode = newFileMode;
     struct stat existing {};
     if (::stat(targetName.constData(), &existing) == 0) {
         if (!S_ISREG(existing.st_mode) || ::access(targetName.constData(), W_OK) != 0)
@@ -77,9 +75,13 @@ void replaceFile(const QString& path, const QByteArray& bytes)
 
 void flushFolder(const QString& folder)
 {
+    // A folder that cannot be opened is left alone: a run without pictures
+    // names one that may not exist, and wrote nothing there.
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
-    ::syncfs(fd);
+    const bool synced = ::syncfs(fd) == 0;
     ::close(fd);
+    if (!synced)
+        throw Error(QStringLiteral("Stream write error"));
 }

@@ -3,16 +3,18 @@
 #include "cover/cover_update.h"
 #include "text/error.h"
 
+#include "tests/support/child_run.h"
 #include "tests/support/files.h"
 #include "tests/support/temporary_root.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include <string>
+#include <cerrno>
+#include <cstring>
 #include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -73,48 +75,39 @@ TEST(SaveCoverPage, FailsWhereNoFolderIs)
     EXPECT_EQ(folderEntries(dir.path()), QStringList{"file"});
 }
 
-// Root writes through any file mode, so the save runs as nobody in a child
-// process, which reports the error's message through a pipe.
+// Root writes through any file mode, so as root the save runs as nobody, in
+// a child run of this test that gives up root before it saves.
 TEST(SaveCoverPage, LeavesAReadOnlyPageAsItWas)
 {
     constexpr uid_t nobody = 65534;
+    if (inChildRun()) {
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+            GTEST_SKIP() << "cannot become uid " << nobody << ": " << std::strerror(errno);
+        const QString page = qEnvironmentVariable("KELVORA_PAGE");
+        EXPECT_EQ(saveError(QFileInfo(page).path(), QStringLiteral("new page\n")),
+                  "Unable to create file \"" + page + "\"");
+        return;
+    }
     QTemporaryDir dir;
     const QString folder = dir.filePath("show");
     const QString page = folder + "/index.html";
     ASSERT_TRUE(QDir().mkdir(folder));
     writeBytes(page, "old page\r\n");
     ASSERT_TRUE(QFile::setPermissions(page, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    const bool asRoot = geteuid() == 0;
-    if (asRoot) {
+    if (geteuid() == 0) {
         ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                           | QFile::ExeGroup | QFile::ExeOther));
-        ASSERT_EQ(chown(QFile::encodeName(folder).constData(), nobody, nobody), 0);
-        ASSERT_EQ(chown(QFile::encodeName(page).constData(), nobody, nobody), 0);
+        for (const QString& path : {folder, page}) {
+            if (chown(QFile::encodeName(path).constData(), nobody, nobody) != 0)
+                GTEST_SKIP() << "cannot give " << path.toStdString() << " to uid " << nobody << ": "
+                             << std::strerror(errno);
+        }
+        QProcessEnvironment environment;
+        environment.insert("KELVORA_PAGE", page);
+        adoptChildOutcome(runTestInChild({}, environment));
+    } else {
+        EXPECT_EQ(saveError(folder, QStringLiteral("new page\n")), "Unable to create file \"" + page + "\"");
     }
-
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        close(pipeEnds[0]);
-        if (asRoot && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
-            _exit(3);
-        const QByteArray message = saveError(folder, QStringLiteral("new page\n")).toUtf8();
-        _exit(write(pipeEnds[1], message.constData(), message.size()) == message.size() ? 0 : 4);
-    }
-    close(pipeEnds[1]);
-    std::string message;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, n);
-    close(pipeEnds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-
-    EXPECT_EQ(QString::fromStdString(message), "Unable to create file \"" + page + "\"");
     EXPECT_EQ(readBytes(page), "old page\r\n");
     EXPECT_EQ(folderEntries(folder), QStringList{"index.html"});
 }

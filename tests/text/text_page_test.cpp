@@ -2,15 +2,16 @@
 #include "text/lines.h"
 #include "text/path.h"
 #include "text/text_page.h"
+#include "tests/support/child_run.h"
 #include "tests/support/files.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 TEST(TextPage, WritesUtf8LinesEachEndedByCrLfWithoutByteOrderMark)
 {
@@ -50,14 +51,24 @@ TEST(TextPage, FailuresNameThePathAndLeaveNothingBehind)
     EXPECT_EQ(folderEntries(dir.path()), QStringList{"file"});
 }
 
-// Runs inside a 16 KiB file system of its own (see the next test): a page
-// too large for it fails and leaves the previous page as it was.
-TEST(TextPageOnFullDisk, Child)
+// A page too large for a 16 KiB file system fails and leaves the previous
+// page as it was. The file system is mounted in a mount namespace of a child
+// run of this test, as root or, where the system allows it, as root of a
+// user namespace of its own.
+TEST(TextPage, FailedWriteKeepsTheOldFile)
 {
-    const QString dir = qEnvironmentVariable("KELVORA_FULL_DISK");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "runs only as the child of FailedWriteKeepsTheOldFile";
-    const QString path = dir + "/page.html";
+    if (!inChildRun()) {
+        QTemporaryDir dir;
+        QProcessEnvironment environment;
+        environment.insert("KELVORA_FULL_DISK", dir.path());
+        QStringList launcher{"unshare", "--mount"};
+        if (geteuid() != 0)
+            launcher << "--map-root-user";
+        launcher << "sh" << "-c" << "mount -t tmpfs -o size=16k tmpfs \"$KELVORA_FULL_DISK\" && exec \"$0\" \"$@\"";
+        adoptChildOutcome(runTestInChild(launcher, environment));
+        return;
+    }
+    const QString path = qEnvironmentVariable("KELVORA_FULL_DISK") + "/page.html";
     writeTextPage(path, {"old"});
     try {
         writeTextPage(path, QStringList(1000, QString(100, u'x')));
@@ -66,22 +77,7 @@ TEST(TextPageOnFullDisk, Child)
         EXPECT_EQ(error.message(), "Stream write error");
     }
     EXPECT_EQ(readBytes(path), "old\r\n");
-    EXPECT_EQ(folderEntries(dir), QStringList{"page.html"});
-}
-
-TEST(TextPage, FailedWriteKeepsTheOldFile)
-{
-    QTemporaryDir dir;
-    const QString self = QCoreApplication::applicationFilePath();
-    const QString command = QString("mount -t tmpfs -o size=16k tmpfs '%1' && KELVORA_FULL_DISK='%1' '%2' "
-                                    "--gtest_filter=TextPageOnFullDisk.Child")
-                                .arg(dir.path(), self);
-    QProcess child;
-    child.start("unshare", {"-m", "sh", "-c", command});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    if (child.exitCode() != 0 && child.readAllStandardError().contains("unshare"))
-        GTEST_SKIP() << "no mount namespace here";
-    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    EXPECT_EQ(folderEntries(QFileInfo(path).path()), QStringList{"page.html"});
 }
 
 TEST(Lines, FinalBreakEndsTheLastLine)
@@ -136,4 +132,22 @@ TEST(TextPage, ReplacingKeepsPermissionsAndLinks)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readBytes(page), "through the link\r\n");
     EXPECT_EQ(folderEntries(dir.path()), QStringList({"link.html", "page.html"}));
+}
+
+// New files take the umask the program started with, read before any thread
+// could be creating files: a child run started under umask 027 sets another
+// one before its first page.
+TEST(TextPage, NewFilesTakeTheUmaskTheProgramStartedWith)
+{
+    if (!inChildRun()) {
+        adoptChildOutcome(runTestInChild({"sh", "-c", "umask 027 && exec \"$0\" \"$@\""}));
+        return;
+    }
+    QTemporaryDir dir;
+    const QString page = dir.filePath("page.html");
+    umask(0);
+    writeTextPage(page, {"new"});
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(page).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
