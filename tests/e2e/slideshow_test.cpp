@@ -28,6 +28,10 @@ struct Options {
     int mode;      // CBMode index, set after the comments choice proposed one
 };
 
+// Long enough for every check and click on an automatic page to be done
+// before the page moves on by itself, even on a busy machine.
+constexpr int displaySeconds = 3;
+
 struct PictureFile {
     QString name;
     int width;
@@ -84,7 +88,7 @@ TEST_P(SlideshowInBrowser, EveryPageShowsItsPictureAndEveryLinkLeadsWhereItShoul
     emit form.CBMode->activated(options.mode);
     form.ButtonMettreAJourIndex->click();
     form.ButtonEtape2->click();
-    form.LEDuree->setText("1");
+    form.LEDuree->setText(QString::number(displaySeconds));
     form.ButtonEtape3->click();
     waitForJob(form);
     setErrorDialogHook({});
@@ -101,7 +105,7 @@ TEST_P(SlideshowInBrowser, EveryPageShowsItsPictureAndEveryLinkLeadsWhereItShoul
         {"withZip", options.zip == 0},
         {"startMode", options.mode == 0 ? "auto" : "manu"},
         {"withComments", options.comments == 1},
-        {"delaySeconds", 1},
+        {"delaySeconds", displaySeconds},
         {"images", images},
     };
     const QString expectations = home.filePath("expected.json");
@@ -119,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Options, SlideshowInBrowser,
                          ::testing::Values(Options{0, 0, 0},  // ZIP, slideshow, automatic start
                                            Options{1, 1, 1},  // no ZIP, narration, manual start
                                            Options{0, 1, 0}), // narration started automatically
-                         [](const ::testing::TestParamInfo<Options>& info) {
-                             const Options& o = info.param;
+                         [](const ::testing::TestParamInfo<Options>& test) {
+                             const Options& o = test.param;
                              return std::string(o.zip == 0 ? "Zip" : "NoZip") + (o.comments == 1 ? "Narration" : "Slideshow")
                                     + (o.mode == 0 ? "Automatic" : "Manual");
                          });
