@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 // The upright picture: red, green, blue and white quarters from the top left.
@@ -39,17 +42,6 @@ void saveTagged(VipsImage* image, int orientation, const QString& path)
 {
     vips_image_set_int(image, VIPS_META_ORIENTATION, orientation);
     savePicture(image, path, "[Q=95]");
-}
-
-// A JPEG of `size` with some detail, so that its scan is long enough to cut.
-QByteArray texturedJpeg(const QTemporaryDir& dir, QSize size)
-{
-    const QString path = dir.filePath("textured.jpg");
-    savePicture(rgbPicture(size.width(), size.height(), [](int x, int y) {
-                    return Colour{(x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256};
-                }).get(),
-                path);
-    return readBytes(path);
 }
 
 // `jpeg` with the size its frame header declares replaced.
@@ -289,4 +281,29 @@ TEST(ImportPhoto, TargetThatCannotBeWrittenIsAnErrorOfItsOwn)
     } catch (const Error& error) {
         EXPECT_EQ(error.message(), "Unable to create file \"" + target + "\"");
     }
+}
+
+TEST(ImportPhoto, SeveralThreadsAtOnceMakeWhatOneMakes)
+{
+    QTemporaryDir dir;
+    QStringList sources;
+    for (int i = 0; i < 8; ++i) {
+        sources.append(dir.filePath(QStringLiteral("p%1.jpg").arg(i)));
+        savePicture(rgbPicture(300 + 40 * i, 200, [i](int x, int y) { return Colour{x % 256, y, (i * 30) % 256}; }).get(),
+                    sources.back());
+    }
+    std::vector<QByteArray> alone;
+    for (const QString& source : sources)
+        alone.push_back(webJpeg(source, importBox(true)));
+
+    std::vector<QByteArray> together(sources.size());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (qsizetype i = t; i < sources.size(); i += 4)
+                together[std::size_t(i)] = webJpeg(sources[i], importBox(true));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(together, alone);
 }

@@ -5,12 +5,14 @@
 // pictures the import writes.
 #include "photos/photo_library.h"
 #include "photos/vips_image.h"
+#include "tests/support/files.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <array>
@@ -88,6 +90,17 @@ inline void savePicture(VipsImage* image, const QString& path, const QString& op
 {
     if (vips_image_write_to_file(image, QFile::encodeName(path + options).constData(), nullptr) != 0)
         throw std::runtime_error(vips_error_buffer());
+}
+
+// A JPEG of `size` with some detail, so that its scan is long enough to cut.
+inline QByteArray texturedJpeg(const QTemporaryDir& dir, QSize size)
+{
+    const QString path = dir.filePath("textured.jpg");
+    savePicture(rgbPicture(size.width(), size.height(), [](int x, int y) {
+                    return Colour{(x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256};
+                }).get(),
+                path);
+    return readBytes(path);
 }
 
 inline void attachBlob(VipsImage* image, const char* name, const QByteArray& bytes)

@@ -1,0 +1,179 @@
+#include "photos/originals_zip.h"
+#include "photos/zip_name.h"
+#include "photos/zip_report.h"
+#include "tests/photos/photo_fixtures.h"
+#include "tests/support/files.h"
+#include "text/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+namespace {
+
+struct Entry {
+    QString name;
+    zip_uint16_t method = 0;
+    QByteArray bytes;
+    bool operator==(const Entry&) const = default;
+};
+
+void PrintTo(const Entry& entry, std::ostream* out)
+{
+    *out << entry.name.toStdString() << " method " << entry.method << ", " << entry.bytes.size() << " bytes";
+}
+
+// The entries of an archive, read back by libzip after a consistency check.
+std::vector<Entry> entriesOf(const QString& path)
+{
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (archive == nullptr)
+        throw std::runtime_error("cannot open the archive, libzip error " + std::to_string(code));
+    std::vector<Entry> entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, zip_uint64_t(i), 0, &stat);
+        QByteArray bytes(qsizetype(stat.size), '\0');
+        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        zip_fread(file, bytes.data(), stat.size);
+        zip_fclose(file);
+        entries.push_back({QString::fromUtf8(stat.name), stat.comp_method, bytes});
+    }
+    zip_discard(archive);
+    return entries;
+}
+
+// A folder of originals: photos of several kinds, two with a GPS position,
+// and what the ZIP must leave out.
+class OriginalsZipTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        originals = dir.filePath("originals");
+        show = dir.filePath("show");
+        QDir().mkpath(originals);
+        QDir().mkpath(show);
+        VipsImagePtr located = solidPicture(64, 48, red);
+        attachBlob(located.get(), VIPS_META_EXIF_NAME, exifWithGps(Gps::position));
+        savePicture(located.get(), originals + "/IMG_10.jpg");
+        savePicture(located.get(), originals + "/été.png");
+        savePicture(solidPicture(64, 48, blue).get(), originals + "/IMG_9.JPG");
+        writeBytes(originals + "/b.tif", "not really a picture: packed as it is");
+        writeBytes(originals + "/notes.txt", "left out");
+        writeBytes(originals + "/.hidden.jpg", "left out");
+        QDir(originals).mkdir("sub.jpg");
+    }
+
+    std::vector<Entry> expectedEntries() const
+    {
+        std::vector<Entry> entries;
+        for (const char* name : {"b.tif", "été.png", "IMG_9.JPG", "IMG_10.jpg"})
+            entries.push_back({name, ZIP_CM_STORE, readBytes(originals + "/" + name)});
+        return entries;
+    }
+
+    OriginalsZip zip(const QString& name, const std::function<void(int, int)>& progress = [](int, int) {},
+                     const std::function<bool()>& cancelled = [] { return false; })
+    {
+        return zipOriginals(originals, show, name, progress, cancelled);
+    }
+
+    QString errorOf(const std::function<void()>& work)
+    {
+        try {
+            work();
+        } catch (const Error& error) {
+            return error.message();
+        }
+        return {};
+    }
+
+    QTemporaryDir dir;
+    QString originals, show;
+};
+
+} // namespace
+
+TEST_F(OriginalsZipTest, PacksTheOriginalsByteForByteInNameOrder)
+{
+    std::vector<std::pair<int, int>> steps;
+    const OriginalsZip result = zip("photos.zip", [&](int done, int count) { steps.emplace_back(done, count); });
+    EXPECT_EQ(result.photos, 4);
+    EXPECT_EQ(result.withGps, 2);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(entriesOf(show + "/photos.zip"), expectedEntries());
+    EXPECT_EQ(folderEntries(show), QStringList{"photos.zip"});
+    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    EXPECT_EQ(zipReport(show, "photos.zip", result),
+              QStringList({"(*) Fichier ZIP créé: \"" + show +
+                               "/photos.zip\" (4 photos, dont 2 avec une position GPS).",
+                           ""}));
+}
+
+TEST_F(OriginalsZipTest, ReplacesAnEarlierFileWhateverItHolds)
+{
+    writeBytes(show + "/photos.zip", "an earlier file, not even an archive");
+    zip("photos.zip");
+    EXPECT_EQ(entriesOf(show + "/photos.zip"), expectedEntries());
+    EXPECT_EQ(folderEntries(show), QStringList{"photos.zip"});
+}
+
+TEST_F(OriginalsZipTest, RefusesANameThatIsNotAPlainFileName)
+{
+    for (const QString& name : QStringList{"", ".", "..", "a/b.zip", "../up.zip", "/root.zip", "a\\b.zip", "show/"}) {
+        EXPECT_EQ(errorOf([&] { zip(name); }), "Nom de fichier ZIP invalide: \"" + name + "\"") << name.toStdString();
+        EXPECT_EQ(errorOf([&] { checkZipName(name); }), "Nom de fichier ZIP invalide: \"" + name + "\"");
+    }
+    EXPECT_TRUE(folderEntries(show).isEmpty());
+    EXPECT_EQ(folderEntries(dir.path()), QStringList({"originals", "show"}));
+    for (const QString& name : QStringList{"photos.zip", "Mes photos (été).zip", "..zip", "a..b"})
+        EXPECT_EQ(errorOf([&] { checkZipName(name); }), "") << name.toStdString();
+}
+
+TEST_F(OriginalsZipTest, CancelLeavesTheEarlierArchiveAsItWas)
+{
+    zip("photos.zip");
+    const QByteArray earlier = readBytes(show + "/photos.zip");
+    writeBytes(originals + "/IMG_11.jpg", "one more");
+    // Cancelled before anything is written, and once the first photo is packed.
+    for (int stopAfter : {0, 1}) {
+        SCOPED_TRACE(stopAfter);
+        int done = 0;
+        const OriginalsZip result = zip(
+            "photos.zip", [&](int packed, int) { done = packed; }, [&] { return done >= stopAfter; });
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_EQ(readBytes(show + "/photos.zip"), earlier);
+        EXPECT_EQ(folderEntries(show), QStringList{"photos.zip"});
+    }
+    const OriginalsZip fresh = zip("fresh.zip", [](int, int) {}, [] { return true; });
+    EXPECT_TRUE(fresh.cancelled);
+    EXPECT_EQ(folderEntries(show), QStringList{"photos.zip"});
+}
+
+TEST_F(OriginalsZipTest, FailureLeavesNoPartialFile)
+{
+    zip("photos.zip");
+    const QByteArray earlier = readBytes(show + "/photos.zip");
+    // An original that vanishes while the archive is written.
+    const QString vanishing = originals + "/IMG_9.JPG";
+    EXPECT_EQ(errorOf([&] { zip("photos.zip", [&](int done, int) {
+                  if (done == 1)
+                      QFile::remove(vanishing);
+              }); }),
+              "Unable to open file \"" + vanishing + "\"");
+    EXPECT_EQ(readBytes(show + "/photos.zip"), earlier);
+    EXPECT_EQ(folderEntries(show), QStringList{"photos.zip"});
+
+    EXPECT_EQ(errorOf([&] { zipOriginals(originals, dir.filePath("missing"), "photos.zip", {}, [] { return false; }); }),
+              "Unable to create file \"" + dir.filePath("missing") + "/photos.zip\"");
+    EXPECT_EQ(errorOf([&] { zipOriginals(originals, "", "photos.zip", {}, [] { return false; }); }),
+              "Unable to create file \"/photos.zip\"");
+    EXPECT_EQ(errorOf([&] { zipOriginals(show, show, "empty.zip", {}, [] { return false; }); }),
+              "Aucune photo à importer dans \"" + show + "\"");
+    EXPECT_EQ(folderEntries(show), QStringList{"photos.zip"});
+    EXPECT_EQ(folderEntries(dir.path()), QStringList({"originals", "show"}));
+}
