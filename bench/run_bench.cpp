@@ -1,35 +1,55 @@
 // Times whole generation runs, without the window, on folders of generated
-// JPEGs: per image against a bare libjpeg decode of the same files at the
-// preview scale, and per image at 200 and at 2,000 images to show that the
-// cost stays linear.
+// pictures: per image on one worker and on every worker, against a bare
+// single-thread decode of the same files at the preview scale; per image at
+// 200 and at 2,000 images to show that the cost stays linear; and the peak
+// resident memory of a run of 20 and of 200 large photos, each measured in
+// a process of its own.
 //
 //   run_bench [runs]      (build with -DKELVORA_BENCH=ON, Release)
 #include "bench/bench_support.h"
+#include "jobs/job_runner.h"
 #include "slides/image_list.h"
 #include "slides/slide_run.h"
 #include "tests/probe/picture_writer.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+
+enum class Kind { Jpeg, Png };
+
+QByteArray photo(Kind kind, int width, int height)
+{
+    if (kind == Kind::Png)
+        return writePng(width, height, [&](int y, png_bytep out) { photoRow(width, height, y, out); });
+    return writeJpeg(width, height, [&](int y, unsigned char* out) { photoRow(width, height, y, out); });
+}
 
 // A slideshow folder whose image folder holds `count` copies of one picture.
 struct Slideshow {
     QString folder;
     QString images;
     QStringList files;
+    Kind kind;
 
-    Slideshow(const QString& where, int count, const QByteArray& picture) : folder(where), images(where + "/images_h810")
+    Slideshow(const QString& where, int count, Kind pictureKind, int width, int height)
+        : folder(where), images(where + "/images_h810"), kind(pictureKind)
     {
         QDir().mkpath(images);
+        const QByteArray picture = photo(kind, width, height);
         for (int i = 0; i < count; ++i) {
-            files << images + QString::asprintf("/%05d.jpg", i);
+            files << images + QString::asprintf(kind == Kind::Png ? "/%05d.png" : "/%05d.jpg", i);
             save(files.last(), picture);
         }
     }
@@ -37,7 +57,7 @@ struct Slideshow {
     // Into the slideshow folder over the pages of the run before, or, when
     // `fresh`, into a new empty folder: replacing a file costs more than
     // creating one (ext4 starts writing the new data out at the rename).
-    void run(bool fresh) const
+    void run(int workers, bool fresh) const
     {
         static int runs = 0;
         QString pages = folder;
@@ -45,20 +65,42 @@ struct Slideshow {
             pages = folder + QString::asprintf("/fresh-%d", ++runs);
             QDir().mkdir(pages);
         }
+        JobRunner runner(workers);
         const SlideRun slides{pages, images, listImageFolder(images), QStringLiteral("5"), false};
-        runSlideGeneration(slides, [](int, const Picture&) {});
+        runSlideGeneration(runner, slides, [](int, const Picture&) {});
     }
 
     void bareDecodes() const
     {
         for (const QString& file : files)
-            bareJpeg(file, false);
+            kind == Kind::Png ? barePng(file, false) : bareJpeg(file, false);
     }
 };
 
-QByteArray photo(int width, int height)
+long peakResidentKb()
 {
-    return writeJpeg(width, height, [&](int y, unsigned char* out) { photoRow(width, height, y, out); });
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The peak memory of a run over the photos of `show`, in a process of its own
+// that does nothing else.
+long peakOfRun(const Slideshow& show)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--peak", show.folder, show.images});
+    child.waitForFinished(-1);
+    return std::atol(child.readAllStandardOutput().constData());
+}
+
+int peakChild(const QString& folder, const QString& images)
+{
+    JobRunner runner(QThread::idealThreadCount());
+    runSlideGeneration(runner, {folder, images, listImageFolder(images), QStringLiteral("5"), false},
+                       [](int, const Picture&) {});
+    std::printf("%ld\n", peakResidentKb());
+    return 0;
 }
 
 } // namespace
@@ -66,35 +108,52 @@ QByteArray photo(int width, int height)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--peak") == 0)
+        return peakChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int all = QThread::idealThreadCount();
     QTemporaryDir root;
-    std::printf("median of %d runs, ms per image (run: list, probe, two pages written safely;\n"
-                "fresh: into an empty folder, again: over the pages of the run before)\n", runs);
-    std::printf("%-24s %9s %9s %9s %11s %11s\n", "folder", "fresh", "again", "bare", "fresh/bare", "again/bare");
+    std::printf("median of %d runs, ms per image (run: list, probe, two pages written safely, into an empty\n"
+                "folder; again: over the pages of the run before; bare: a single-thread decode at the same scale)\n",
+                runs);
+    std::printf("%-22s %9s %9s %9s %9s %9s %9s %9s\n", "folder", "1 worker", "again", QString("%1 work.").arg(all).toUtf8().constData(),
+                "again", "bare", "1w/bare", "all/bare");
 
     struct Set {
         const char* name;
+        Kind kind;
         int count, width, height;
     };
-    const Set sets[] = {{"200 JPEG 1200 x 810", 200, 1200, 810},
-                        {"20 JPEG 6000 x 4000", 20, 6000, 4000},
-                        {"2000 JPEG 64 x 48", 2000, 64, 48}};
+    const Set sets[] = {{"200 JPEG 1200 x 810", Kind::Jpeg, 200, 1200, 810},
+                        {"20 JPEG 6000 x 4000", Kind::Jpeg, 20, 6000, 4000},
+                        {"100 PNG 1200 x 810", Kind::Png, 100, 1200, 810},
+                        {"2000 JPEG 64 x 48", Kind::Jpeg, 2000, 64, 48}};
     double tinyPerImage = 0;
     for (const Set& set : sets) {
         const Slideshow show(root.filePath(QString::number(set.count) + "-" + QString::number(set.width)), set.count,
-                             photo(set.width, set.height));
-        const std::vector<double> ms =
-            medianMs(runs, {[&] { show.run(true); }, [&] { show.run(false); }, [&] { show.bareDecodes(); }});
-        const double fresh = ms[0] / set.count, again = ms[1] / set.count, bare = ms[2] / set.count;
-        std::printf("%-24s %9.3f %9.3f %9.3f %11.2f %11.2f\n", set.name, fresh, again, bare, fresh / bare,
-                    again / bare);
+                             set.kind, set.width, set.height);
+        const std::vector<double> ms = medianMs(runs, {[&] { show.run(1, true); }, [&] { show.run(1, false); },
+                                                       [&] { show.run(all, true); }, [&] { show.run(all, false); },
+                                                       [&] { show.bareDecodes(); }});
+        std::vector<double> per;
+        for (double total : ms)
+            per.push_back(total / set.count);
+        std::printf("%-22s %9.3f %9.3f %9.3f %9.3f %9.3f %9.2f %9.2f\n", set.name, per[0], per[1], per[2], per[3],
+                    per[4], per[0] / per[4], per[2] / per[4]);
         if (set.count == 2000)
-            tinyPerImage = fresh;
+            tinyPerImage = per[2];
     }
 
-    const Slideshow few(root.filePath("200-tiny"), 200, photo(64, 48));
-    const double fewPerImage = medianMs(runs, {[&] { few.run(true); }})[0] / 200;
-    std::printf("\ntiny pictures, fresh runs, ms per image: %.3f at 200 images, %.3f at 2000 images, ratio %.2f\n", fewPerImage,
-                tinyPerImage, tinyPerImage / fewPerImage);
-    std::printf("goals: run/bare <= 1.3 for the photo folders; per image flat within 20 %% from 200 to 2000\n");
+    const Slideshow few(root.filePath("200-tiny"), 200, Kind::Jpeg, 64, 48);
+    const double fewPerImage = medianMs(runs, {[&] { few.run(all, true); }})[0] / 200;
+    std::printf("\ntiny pictures, all workers, ms per image: %.3f at 200 images, %.3f at 2000 images, ratio %.2f\n",
+                fewPerImage, tinyPerImage, tinyPerImage / fewPerImage);
+
+    const long peak20 = peakOfRun(Slideshow(root.filePath("peak-20"), 20, Kind::Jpeg, 6000, 4000));
+    const long peak200 = peakOfRun(Slideshow(root.filePath("peak-200"), 200, Kind::Jpeg, 6000, 4000));
+    std::printf("peak resident memory of a run of 6000 x 4000 photos, all workers: %.1f MB for 20, %.1f MB for 200, "
+                "ratio %.2f\n",
+                double(peak20) / 1024, double(peak200) / 1024, double(peak200) / double(std::max(1L, peak20)));
+    std::printf("goals: all workers / bare <= 0.6 for the 6000 x 4000 JPEGs; per image flat from 200 to 2000;\n"
+                "peak memory the same for 20 and 200 photos\n");
 }
