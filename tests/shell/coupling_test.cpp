@@ -7,6 +7,10 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 namespace {
 
 void chooseItem(QComboBox* combo, int index)
@@ -37,6 +41,7 @@ TEST_F(WindowTest, CommentsChoiceProposesTheStartModeWithoutLockingTheTemplate)
         {1, 1, "manuel"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.comments >= 0 ? "item " + std::to_string(c.comments) : std::string("typed text"));
         form->MemoIndexHTML->setReadOnly(false);
         if (c.comments >= 0)
             chooseItem(form->CBCommentaires, c.comments);
@@ -57,12 +62,13 @@ TEST_F(WindowTest, ZipChoiceEnablesTheZipNameOnlyForAvecZip)
         bool enabled;
     };
     for (const Case& c : {Case{1, false}, Case{0, true}, Case{-1, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.zip >= 0 ? "item " + std::to_string(c.zip) : std::string("typed text"));
         form->MemoIndexHTML->setReadOnly(false);
         if (c.zip >= 0)
             chooseItem(form->CBZIP, c.zip);
         else
             typeInto(form->CBZIP, "Sans");
-        EXPECT_EQ(form->EdFilenameZip->isEnabled(), c.enabled) << c.zip;
+        EXPECT_EQ(form->EdFilenameZip->isEnabled(), c.enabled);
         EXPECT_EQ(form->EdFilenameZip->text(), "Chillon.zip");
         EXPECT_FALSE(form->MemoIndexHTML->isReadOnly());
     }
@@ -70,15 +76,16 @@ TEST_F(WindowTest, ZipChoiceEnablesTheZipNameOnlyForAvecZip)
 
 TEST_F(WindowTest, EveryCoverFieldChangeLocksTheTemplate)
 {
-    const std::function<void()> changes[] = {
-        [&] { chooseItem(form->CBMode, 1); },
-        [&] { typeInto(form->CBMode, "man"); },
-        [&] { QTest::keyClick(form->EdTitre, Qt::Key_A); },
-        [&] { QTest::keyClick(form->EdSousTitre, Qt::Key_A); },
-        [&] { QTest::keyClick(form->EdFilenameZip, Qt::Key_A); },
-        [&] { QTest::keyClick(form->EdSignature, Qt::Key_A); },
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"mode chosen", [&] { chooseItem(form->CBMode, 1); }},
+        {"mode typed", [&] { typeInto(form->CBMode, "man"); }},
+        {"title", [&] { QTest::keyClick(form->EdTitre, Qt::Key_A); }},
+        {"subtitle", [&] { QTest::keyClick(form->EdSousTitre, Qt::Key_A); }},
+        {"ZIP name", [&] { QTest::keyClick(form->EdFilenameZip, Qt::Key_A); }},
+        {"signature", [&] { QTest::keyClick(form->EdSignature, Qt::Key_A); }},
     };
-    for (const auto& change : changes) {
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
         form->MemoIndexHTML->setReadOnly(false);
         const QString text = form->MemoIndexHTML->toPlainText();
         change();

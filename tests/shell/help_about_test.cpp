@@ -25,5 +25,5 @@ TEST_F(WindowTest, AboutTextNamesTheProgramItsToolsAndVersion)
     EXPECT_EQ(lines[5], "Version 2010-01-17-A");
     EXPECT_TRUE(lines[9].contains("Vandremo"));
     for (int empty : {1, 4, 6})
-        EXPECT_EQ(lines[empty], "");
+        EXPECT_EQ(lines[empty], "") << "line " << empty;
 }

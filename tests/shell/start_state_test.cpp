@@ -48,10 +48,11 @@ TEST_F(WindowTest, StartsOnStepOneWithTheDesignDefaults)
         {form->CBMode, {"automatique", "manuel"}},
     };
     for (const Combo& c : combos) {
+        SCOPED_TRACE(c.combo->objectName().toStdString());
         ASSERT_EQ(c.combo->count(), c.items.size());
         for (int i = 0; i < c.items.size(); ++i)
             EXPECT_EQ(c.combo->itemText(i), c.items[i]);
-        EXPECT_EQ(selectionIndex(c.combo), 0) << c.combo->objectName().toStdString();
+        EXPECT_EQ(selectionIndex(c.combo), 0);
         EXPECT_TRUE(c.combo->isEditable());
     }
 

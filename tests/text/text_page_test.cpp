@@ -89,8 +89,10 @@ TEST(Lines, FinalBreakEndsTheLastLine)
     const Case cases[] = {
         {"", {}}, {"\n", {""}}, {"a", {"a"}}, {"a\n", {"a"}}, {"a\nb", {"a", "b"}}, {"a\n\n", {"a", ""}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(linesOf(c.text), c.lines) << c.text.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.text).replace("\n", "\\n").toStdString());
+        EXPECT_EQ(linesOf(c.text), c.lines);
+    }
     EXPECT_EQ(textOf({"a", ""}), "a\n\n");
 }
 
