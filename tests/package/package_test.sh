@@ -10,6 +10,7 @@ set -euo pipefail
 source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work  # the compilers' and lintian's scratch files too
 fail() { echo "FAIL: $1"; exit 1; }
 
 for tool in dpkg-shlibdeps lintian appstreamcli desktop-file-validate; do
@@ -66,12 +67,12 @@ head -n 1 "$root/usr/share/doc/kelvora/copyright" \
 [ "$(gzip -dc "$root/usr/share/doc/kelvora/changelog.gz" | dpkg-parsechangelog -l- -SVersion)" = "$version" ] \
   || fail "changelog: its last entry is not version $version"
 
-# The validators keep their caches and scratch files in the temporary folder.
-export HOME=$work/home XDG_CACHE_HOME=$work/cache TMPDIR=$work
+# The validators keep their caches in the temporary folder.
+export HOME=$work/home XDG_CACHE_HOME=$work/cache
 mkdir -p "$HOME"
 desktop-file-validate "$root/usr/share/applications/kelvora.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
 # The tree check also finds the desktop entry the metainfo launches.
 appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
 lintian --fail-on error "$deb" || fail "lintian reports errors"
-echo "package $(basename "$deb"): $(echo "$expected" | wc -l) files, Depends and validators checked"
+echo "package $(basename "$deb"): $(echo "$expected" | wc -l) files, validators passed; Depends: $depends"
