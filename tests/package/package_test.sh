@@ -61,6 +61,7 @@ metainfo=$root/usr/share/metainfo/ch.kelvora.Kelvora.metainfo.xml
 grep -q '<summary>' "$metainfo" && grep -q '<summary xml:lang="fr">' "$metainfo" \
   || fail "metainfo: no English and French summary"
 [ "$(grep -c '<image>https://.*/etape-[1-4]\.png</image>' "$metainfo")" -eq 4 ] || fail "metainfo: not the four screenshots"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo: no release $version"
 head -n 1 "$root/usr/share/doc/kelvora/copyright" \
   | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
   || fail "copyright: not in the machine-readable format"
