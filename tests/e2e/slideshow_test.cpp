@@ -112,6 +112,9 @@ TEST_P(SlideshowInBrowser, EveryPageShowsItsPictureAndEveryLinkLeadsWhereItShoul
     writeBytes(expectations, QJsonDocument(expected).toJson());
 
     QProcess node;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", home.path()); // the browser's profile and its own files
+    node.setProcessEnvironment(environment);
     node.setProcessChannelMode(QProcess::MergedChannels);
     node.start("node", {playScript(), expectations});
     ASSERT_TRUE(node.waitForStarted(10000)) << "node is not installed";
