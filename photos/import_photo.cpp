@@ -45,11 +45,9 @@ VipsImagePtr made(Operation operation)
 VipsImagePtr fitted(const QByteArray& name, QSize box, bool withProfile)
 {
     return made([&](VipsImage** out) {
-        return withProfile ? vips_thumbnail(name.constData(), out, box.width(), "height", box.height(), "size",
-                                            VIPS_SIZE_DOWN, "export_profile", "srgb", "fail_on",
-                                            VIPS_FAIL_ON_TRUNCATED, nullptr)
-                           : vips_thumbnail(name.constData(), out, box.width(), "height", box.height(), "size",
-                                            VIPS_SIZE_DOWN, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
+        return vips_thumbnail(name.constData(), out, box.width(), "height", box.height(), "size", VIPS_SIZE_DOWN,
+                              "export_profile", withProfile ? "srgb" : nullptr, "fail_on", VIPS_FAIL_ON_TRUNCATED,
+                              nullptr);
     });
 }
 
