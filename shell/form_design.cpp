@@ -1,6 +1,8 @@
 // The window's design: every control with its kind, texts, defaults and
-// place, one builder per tab. Geometry is the design's, in pixels within
-// the tab; each tab scrolls when the window is made smaller than that.
+// place, one builder per tab. Each tab is laid out by Qt layouts in the
+// arrangement of the original design, so the text boxes, the file list and
+// the template grow and shrink with the window and a small screen (a
+// 1366 x 768 laptop) still shows every control whole.
 #include "shell/form_controls.h"
 
 #include "shell/combo.h"
@@ -11,190 +13,259 @@
 #include "text/lines.h"
 
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-// The controls reach 786 pixels down and 1200 across: below that
-// size a tab scrolls, above it the controls keep their places.
-constexpr QSize tabContentSize(1200, 786);
-
 template <typename Control>
-Control* place(Control* control, const char* name, int left, int top, int width, int height)
+Control* named(Control* control, const char* name)
 {
     control->setObjectName(QLatin1String(name));
-    control->setGeometry(left, top, width, height);
     return control;
 }
 
-QLabel* plainLabel(QWidget* tab, const QString& caption)
+QLabel* label(QWidget* tab, const char* name, const QString& caption)
 {
-    auto* result = new QLabel(caption, tab);
+    auto* result = named(new QLabel(caption, tab), name);
     result->setTextFormat(Qt::PlainText); // "<br>" in a caption is text, not markup
-    result->adjustSize();
     return result;
 }
 
-QLabel* label(QWidget* tab, const char* name, int left, int top, const QString& caption)
+// A caption that names the control on its right and is that control's buddy.
+QLabel* sideLabel(QWidget* tab, const char* name, QWidget* control, const QString& caption)
 {
-    auto* result = plainLabel(tab, caption);
-    result->setObjectName(QLatin1String(name));
-    result->move(left, top);
+    QLabel* result = label(tab, name, caption);
+    result->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    result->setBuddy(control);
     return result;
 }
 
-// A caption that names the control beside it: it ends just left of the
-// control, whatever width the system's font gives it.
-QLabel* sideLabel(QWidget* tab, const char* name, const QWidget* control, const QString& caption)
+QLineEdit* edit(QWidget* tab, const char* name, const QString& text)
 {
-    auto* result = plainLabel(tab, caption);
-    result->setObjectName(QLatin1String(name));
-    const QRect place = control->geometry();
-    result->move(place.left() - result->width() - 6, place.top() + (place.height() - result->height()) / 2);
-    return result;
+    return named(new QLineEdit(text, tab), name);
 }
 
-// An edit with its caption on its left, the caption being the edit's buddy.
-QLineEdit* labelledEdit(QWidget* tab, const char* name, int left, int top, int width, const QString& caption,
-                        const QString& text)
+QPlainTextEdit* memo(QWidget* tab, const char* name, const QStringList& lines = {})
 {
-    auto* edit = place(new QLineEdit(text, tab), name, left, top, width, 23);
-    const QByteArray labelName = QByteArray(name) + "Label";
-    QLabel* side = sideLabel(tab, labelName.constData(), edit, caption);
-    side->setBuddy(edit);
-    if (side->x() < 4) { // a wider font than the design's: the edit makes room for its caption
-        edit->move(edit->x() + 4 - side->x(), edit->y());
-        side->move(4, side->y());
-    }
-    return edit;
-}
-
-QPlainTextEdit* memo(QWidget* tab, const char* name, int left, int top, int width, int height,
-                     const QStringList& lines = {})
-{
-    auto* box = place(new QPlainTextEdit(tab), name, left, top, width, height);
+    auto* box = named(new QPlainTextEdit(tab), name);
     box->setTabChangesFocus(true); // Tab moves on to the next control, as in every box of the window
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setPlainText(textOf(lines));
+    box->setMinimumHeight(80);
     return box;
 }
 
-QPushButton* button(QWidget* tab, const char* name, int left, int top, int width, const QString& caption)
+// A button of the design's width, or wider when its caption needs it.
+QPushButton* button(QWidget* tab, const char* name, int width, const QString& caption)
 {
-    return place(new QPushButton(caption, tab), name, left, top, width, 25);
+    auto* result = named(new QPushButton(caption, tab), name);
+    result->setMinimumWidth(width);
+    result->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return result;
 }
 
-// A tab page whose controls sit on a fixed-size sheet inside a scroll area.
-QWidget* addTab(QTabWidget* pages, const char* name, const QString& caption, QWidget*& sheet)
+QComboBox* combo(QWidget* tab, const char* name, int width, const QStringList& items)
 {
-    auto* page = new QWidget;
-    page->setObjectName(QLatin1String(name));
-    auto* scroll = new QScrollArea(page);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    sheet = new QWidget;
-    sheet->setMinimumSize(tabContentSize);
-    scroll->setWidget(sheet);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    QComboBox* result = named(makeOptionCombo(tab, items, 0), name);
+    result->setMinimumWidth(width);
+    result->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return result;
+}
+
+QHBoxLayout* row(std::initializer_list<QWidget*> widgets, bool stretchAtEnd = true)
+{
+    auto* layout = new QHBoxLayout;
+    for (QWidget* widget : widgets)
+        layout->addWidget(widget);
+    if (stretchAtEnd)
+        layout->addStretch(1);
+    return layout;
+}
+
+QWidget* addTab(QTabWidget* pages, const char* name, const QString& caption)
+{
+    auto* page = named(new QWidget, name);
     pages->addTab(page, caption);
     return page;
 }
 
 void buildEtape1(QWidget* tab, Form1Controls& c)
 {
-    c.Label1 = label(tab, "Label1", 28, 23,
-                     QStringLiteral("Créer ou sélectionner le dossier du diaporama (cliquer sur l'icône)"));
-    c.DirectoryEdit1 = place(new DirectoryEdit(tab), "DirectoryEdit1", 28, 48, 992, 23);
-    c.CBZIP = place(makeOptionCombo(tab, {QStringLiteral("Avec ZIP"), QStringLiteral("Sans ZIP")}, 0), "CBZIP",
-                    316, 81, 288, 23);
+    c.Label1 = label(tab, "Label1", QStringLiteral("Créer ou sélectionner le dossier du diaporama (cliquer sur l'icône)"));
+    c.DirectoryEdit1 = named(new DirectoryEdit(tab), "DirectoryEdit1");
+    c.CBZIP = combo(tab, "CBZIP", 288, {QStringLiteral("Avec ZIP"), QStringLiteral("Sans ZIP")});
     c.Label6 = sideLabel(tab, "Label6", c.CBZIP, QStringLiteral("Diaporama accompagné d'un fichier compressé ZIP"));
-    c.CBCommentaires = place(makeOptionCombo(tab,
-                                             {QStringLiteral("Sans colonne pour commentaires (diaporama)"),
-                                              QStringLiteral("Avec colonne pour commentaires (narration)")},
-                                             0),
-                             "CBCommentaires", 316, 112, 288, 23);
+    c.CBCommentaires = combo(tab, "CBCommentaires", 288,
+                             {QStringLiteral("Sans colonne pour commentaires (diaporama)"),
+                              QStringLiteral("Avec colonne pour commentaires (narration)")});
     c.Label7 = sideLabel(tab, "Label7", c.CBCommentaires, QStringLiteral("Colonne pour les commentaires"));
-    c.ButtonEtape1 = button(tab, "ButtonEtape1", 28, 160, 288, QStringLiteral("Continuer"));
-    c.MemoEtape1 = memo(tab, "MemoEtape1", 28, 200, 992, 586, {QString()});
-    c.Label8 = label(tab, "Label8", 640, 85, QStringLiteral("Dossier des photos originales (facultatif)"));
-    c.DirectoryEdit2 = place(new DirectoryEdit(tab), "DirectoryEdit2", 640, 112, 380, 23);
+    c.ButtonEtape1 = button(tab, "ButtonEtape1", 288, QStringLiteral("Continuer"));
+    c.MemoEtape1 = memo(tab, "MemoEtape1", {QString()});
+    c.DirectoryEdit2 = named(new DirectoryEdit(tab), "DirectoryEdit2");
+    c.Label8 = label(tab, "Label8", QStringLiteral("Dossier des photos originales (facultatif)"));
     c.Label8->setBuddy(c.DirectoryEdit2);
-    c.ButtonImporter = button(tab, "ButtonImporter", 732, 160, 288, QStringLiteral("Importer les photos"));
+    c.ButtonImporter = button(tab, "ButtonImporter", 288, QStringLiteral("Importer les photos"));
+
+    // Left, the slideshow's options; right, the optional import of the originals.
+    auto* options = new QGridLayout;
+    options->addWidget(c.Label6, 0, 0);
+    options->addWidget(c.CBZIP, 0, 1);
+    options->addWidget(c.Label7, 1, 0);
+    options->addWidget(c.CBCommentaires, 1, 1);
+    auto* import = new QVBoxLayout;
+    import->addWidget(c.Label8);
+    import->addWidget(c.DirectoryEdit2);
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(options);
+    middle->addSpacing(24);
+    middle->addLayout(import, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(c.ButtonEtape1);
+    buttons->addStretch(1);
+    buttons->addWidget(c.ButtonImporter);
+
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(28, 16, 28, 8);
+    layout->addWidget(c.Label1);
+    layout->addWidget(c.DirectoryEdit1);
+    layout->addLayout(middle);
+    layout->addSpacing(12);
+    layout->addLayout(buttons);
+    layout->addWidget(c.MemoEtape1, 1);
 }
 
 void buildEtape2(QWidget* tab, Form1Controls& c)
 {
-    c.EdTitre = labelledEdit(tab, "EdTitre", 292, 16, 904, QStringLiteral("Titre du diaporama"),
-                             QStringLiteral("Château de Chillon"));
-    c.EdSousTitre = labelledEdit(tab, "EdSousTitre", 292, 48, 904,
-                                 QStringLiteral("Sous-titre (<br> désigne un retour à la ligne)"),
-                                 QStringLiteral("vu depuis le lac Léman<br>15 juillet 2009"));
-    c.CBMode = place(makeOptionCombo(tab, {QStringLiteral("automatique"), QStringLiteral("manuel")}, 0), "CBMode",
-                     292, 80, 366, 23);
-    c.Label2 = sideLabel(tab, "Label2", c.CBMode, QStringLiteral("Le diaporama démarre en mode"));
-    c.EdFilenameZip = labelledEdit(tab, "EdFilenameZip", 292, 112, 604, QStringLiteral("Nom du fichier ZIP"),
-                                   QStringLiteral("Chillon.zip"));
-    c.ButtonCreerZip = button(tab, "ButtonCreerZip", 904, 111, 292, QStringLiteral("Créer le fichier ZIP"));
-    c.EdSignature = labelledEdit(tab, "EdSignature", 292, 144, 904, QStringLiteral("Signature"),
-                                 QStringLiteral("Vandremo"));
-    c.ButtonMettreAJourIndex = button(tab, "ButtonMettreAJourIndex", 292, 176, 366,
-                                      QStringLiteral("Mettre à jour \"index.html\""));
-    c.ButtonEtape2 = button(tab, "ButtonEtape2", 292, 208, 366, QStringLiteral("Créer \"index.html\""));
-    c.Label5 = label(tab, "Label5", 12, 217, QStringLiteral("Pour éditer \"index.html\", voir ci-dessous"));
-    c.MemoIndexHTML = memo(tab, "MemoIndexHTML", 12, 248, 1184, 536);
+    c.EdTitre = edit(tab, "EdTitre", QStringLiteral("Château de Chillon"));
+    c.EdSousTitre = edit(tab, "EdSousTitre", QStringLiteral("vu depuis le lac Léman<br>15 juillet 2009"));
+    c.CBMode = combo(tab, "CBMode", 366, {QStringLiteral("automatique"), QStringLiteral("manuel")});
+    c.EdFilenameZip = edit(tab, "EdFilenameZip", QStringLiteral("Chillon.zip"));
+    c.ButtonCreerZip = button(tab, "ButtonCreerZip", 200, QStringLiteral("Créer le fichier ZIP"));
+    c.EdSignature = edit(tab, "EdSignature", QStringLiteral("Vandremo"));
+    c.ButtonMettreAJourIndex = button(tab, "ButtonMettreAJourIndex", 366, QStringLiteral("Mettre à jour \"index.html\""));
+    c.ButtonEtape2 = button(tab, "ButtonEtape2", 366, QStringLiteral("Créer \"index.html\""));
+    c.Label5 = label(tab, "Label5", QStringLiteral("Pour éditer \"index.html\", voir ci-dessous"));
+    c.MemoIndexHTML = memo(tab, "MemoIndexHTML");
     c.MemoIndexHTML->setReadOnly(true);
+
+    auto* fields = new QGridLayout;
+    fields->setColumnStretch(1, 1);
+    const auto field = [&](int line, const char* labelName, QWidget* control, const QString& caption,
+                           QLayout* place = nullptr) {
+        fields->addWidget(sideLabel(tab, labelName, control, caption), line, 0);
+        if (place)
+            fields->addLayout(place, line, 1);
+        else
+            fields->addWidget(control, line, 1);
+    };
+    field(0, "EdTitreLabel", c.EdTitre, QStringLiteral("Titre du diaporama"));
+    field(1, "EdSousTitreLabel", c.EdSousTitre, QStringLiteral("Sous-titre (<br> désigne un retour à la ligne)"));
+    c.Label2 = sideLabel(tab, "Label2", c.CBMode, QStringLiteral("Le diaporama démarre en mode"));
+    fields->addWidget(c.Label2, 2, 0);
+    fields->addLayout(row({c.CBMode}), 2, 1);
+    auto* zip = new QHBoxLayout;
+    zip->addWidget(c.EdFilenameZip, 1);
+    zip->addWidget(c.ButtonCreerZip);
+    field(3, "EdFilenameZipLabel", c.EdFilenameZip, QStringLiteral("Nom du fichier ZIP"), zip);
+    field(4, "EdSignatureLabel", c.EdSignature, QStringLiteral("Signature"));
+    fields->addLayout(row({c.ButtonMettreAJourIndex}), 5, 1);
+    fields->addWidget(c.Label5, 6, 0);
+    fields->addLayout(row({c.ButtonEtape2}), 6, 1);
+
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(12, 12, 12, 8);
+    layout->addLayout(fields);
+    layout->addWidget(c.MemoIndexHTML, 1);
 }
 
 void buildEtape3(QWidget* tab, Form1Controls& c)
 {
-    c.LEDuree = labelledEdit(tab, "LEDuree", 172, 24, 32, QStringLiteral("Durée d'affichage d'une image"),
-                             QStringLiteral("5"));
-    c.Label4 = label(tab, "Label4", c.LEDuree->geometry().right() + 9, 31, QStringLiteral("secondes (conseillé: 5)."));
-    c.ButtonEtape3 = button(tab, "ButtonEtape3", 12, 56, 312, QStringLiteral("Traiter les images"));
-    c.ButtonAnnuler = button(tab, "ButtonAnnuler", 336, 56, 152, QStringLiteral("Annuler"));
+    c.LEDuree = edit(tab, "LEDuree", QStringLiteral("5"));
+    c.LEDuree->setFixedWidth(40);
+    QLabel* dureeLabel = sideLabel(tab, "LEDureeLabel", c.LEDuree, QStringLiteral("Durée d'affichage d'une image"));
+    c.Label4 = label(tab, "Label4", QStringLiteral("secondes (conseillé: 5)."));
+    c.ButtonEtape3 = button(tab, "ButtonEtape3", 312, QStringLiteral("Traiter les images"));
+    c.ButtonAnnuler = button(tab, "ButtonAnnuler", 120, QStringLiteral("Annuler"));
     c.ButtonAnnuler->setEnabled(false); // only while a job runs
-    c.FileListBox1 = place(new FileListBox(tab), "FileListBox1", 12, 96, 308, 682);
-    c.Image1 = place(new PictureView(tab), "Image1", 620, 8, 240, 180);
-    c.ProgressEtape3 = place(new QProgressBar(tab), "ProgressEtape3", 880, 165, 316, 23);
+    c.FileListBox1 = named(new FileListBox(tab), "FileListBox1");
+    c.FileListBox1->setFixedWidth(308);
+    c.Image1 = named(new PictureView(tab), "Image1");
+    c.Image1->setFixedSize(240, 180);
+    c.ProgressEtape3 = named(new QProgressBar(tab), "ProgressEtape3");
+    c.ProgressEtape3->setFixedWidth(316);
     c.ProgressEtape3->setRange(0, 1);
     c.ProgressEtape3->setValue(0);
     c.ProgressEtape3->setFormat(QStringLiteral("%v / %m"));
     c.ProgressEtape3->setTextVisible(false); // until a run gives it a count
     c.ProgressEtape3->setFocusPolicy(Qt::NoFocus);
-    c.MemoEtape2 = memo(tab, "MemoEtape2", 340, 200, 856, 480);
-    c.MemoTampon = memo(tab, "MemoTampon", 340, 688, 856, 90);
+    c.MemoEtape2 = memo(tab, "MemoEtape2");
+    c.MemoTampon = memo(tab, "MemoTampon");
     c.MemoTampon->hide();
+
+    auto* left = new QVBoxLayout;
+    left->addLayout(row({dureeLabel, c.LEDuree, c.Label4}));
+    left->addLayout(row({c.ButtonEtape3, c.ButtonAnnuler}));
+    left->addWidget(c.FileListBox1, 1);
+
+    // The preview at the top, the progress bar level with its bottom edge.
+    auto* preview = new QHBoxLayout;
+    preview->addStretch(1);
+    preview->addWidget(c.Image1, 0, Qt::AlignTop);
+    preview->addSpacing(20);
+    preview->addWidget(c.ProgressEtape3, 0, Qt::AlignBottom);
+    auto* right = new QVBoxLayout;
+    right->addLayout(preview);
+    right->addWidget(c.MemoEtape2, 1);
+    right->addWidget(c.MemoTampon);
+
+    auto* layout = new QHBoxLayout(tab);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->addLayout(left);
+    layout->addSpacing(12);
+    layout->addLayout(right, 1);
 }
 
 void buildEtape4(QWidget* tab, Form1Controls& c)
 {
-    c.MemoEtape4 = memo(tab, "MemoEtape4", 12, 16, 1184, 716);
-    c.Label3 = label(tab, "Label3", 12, 24, QString());
-    c.ButtonOuvrir = button(tab, "ButtonOuvrir", 12, 744, 288, QStringLiteral("Ouvrir le diaporama"));
+    c.MemoEtape4 = memo(tab, "MemoEtape4");
+    c.Label3 = label(tab, "Label3", QString()); // an empty caption over the report, as designed
+    c.Label3->move(12, 24);
+    c.ButtonOuvrir = button(tab, "ButtonOuvrir", 288, QStringLiteral("Ouvrir le diaporama"));
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(12, 16, 12, 8);
+    layout->addWidget(c.MemoEtape4, 1);
+    layout->addLayout(row({c.ButtonOuvrir}));
 }
 
 void buildHelpAndAbout(QWidget* help, QWidget* about, Form1Controls& c)
 {
-    c.MemoAide = memo(help, "MemoAide", 0, 0, 1200, 778, helpLines());
+    c.MemoAide = memo(help, "MemoAide", helpLines());
     c.MemoAide->setReadOnly(true);
     c.MemoAide->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     c.MemoAide->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    c.MemoAPropos = memo(about, "MemoAPropos", 12, 12, 1184, 762, aboutLines());
+    auto* helpLayout = new QVBoxLayout(help);
+    helpLayout->setContentsMargins(0, 0, 0, 0);
+    helpLayout->addWidget(c.MemoAide);
+
+    c.MemoAPropos = memo(about, "MemoAPropos", aboutLines());
     c.MemoAPropos->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     c.MemoAPropos->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* aboutLayout = new QVBoxLayout(about);
+    aboutLayout->setContentsMargins(12, 12, 12, 12);
+    aboutLayout->addWidget(c.MemoAPropos);
 }
 
-// The keyboard's way through the window: tab by tab, each in the design's order.
+// The keyboard's way through the window: tab by tab, each in the design's
+// order, the controls added since at the end of their tab.
 void setFocusOrder(const Form1Controls& c)
 {
     QWidget* const order[] = {
@@ -220,19 +291,17 @@ void buildForm1(QWidget* form, Form1Controls& c)
     layout->setContentsMargins(8, 8, 8, 1);
     layout->addWidget(c.PageControl1);
 
-    QWidget* sheet = nullptr;
-    c.TabSheetEtape1 = addTab(c.PageControl1, "TabSheetEtape1", QStringLiteral("Etape 1"), sheet);
-    buildEtape1(sheet, c);
-    c.TabSheetEtape2 = addTab(c.PageControl1, "TabSheetEtape2", QStringLiteral("Etape 2"), sheet);
-    buildEtape2(sheet, c);
-    c.TabSheetEtape3 = addTab(c.PageControl1, "TabSheetEtape3", QStringLiteral("Etape 3"), sheet);
-    buildEtape3(sheet, c);
-    c.TabSheetEtape4 = addTab(c.PageControl1, "TabSheetEtape4", QStringLiteral("Etape 4"), sheet);
-    buildEtape4(sheet, c);
-    c.TabSheet2 = addTab(c.PageControl1, "TabSheet2", QStringLiteral("Aide"), sheet);
-    QWidget* helpSheet = sheet;
-    c.TabSheet1 = addTab(c.PageControl1, "TabSheet1", QStringLiteral("A propos"), sheet);
-    buildHelpAndAbout(helpSheet, sheet, c);
+    c.TabSheetEtape1 = addTab(c.PageControl1, "TabSheetEtape1", QStringLiteral("Etape 1"));
+    buildEtape1(c.TabSheetEtape1, c);
+    c.TabSheetEtape2 = addTab(c.PageControl1, "TabSheetEtape2", QStringLiteral("Etape 2"));
+    buildEtape2(c.TabSheetEtape2, c);
+    c.TabSheetEtape3 = addTab(c.PageControl1, "TabSheetEtape3", QStringLiteral("Etape 3"));
+    buildEtape3(c.TabSheetEtape3, c);
+    c.TabSheetEtape4 = addTab(c.PageControl1, "TabSheetEtape4", QStringLiteral("Etape 4"));
+    buildEtape4(c.TabSheetEtape4, c);
+    c.TabSheet2 = addTab(c.PageControl1, "TabSheet2", QStringLiteral("Aide"));
+    c.TabSheet1 = addTab(c.PageControl1, "TabSheet1", QStringLiteral("A propos"));
+    buildHelpAndAbout(c.TabSheet2, c.TabSheet1, c);
 
     setFocusOrder(c);
     c.PageControl1->setCurrentWidget(c.TabSheet1); // the design's active tab; start-up shows "Etape 1"

@@ -13,6 +13,7 @@
 #include "shell/picture_view.h"
 #include "shell/tab_keys.h"
 #include "shell/user_profile.h"
+#include "shell/window_size.h"
 #include "slides/display_time.h"
 #include "slides/slide_report.h"
 #include "slides/slide_run.h"
@@ -22,10 +23,12 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -33,8 +36,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), jobs_(new JobRunner(QThread::
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kelvora"));
-    resize(1232, 841);
-    move(12, 98);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    setGeometry(initialWindowGeometry(screen ? screen->availableGeometry() : QRect()));
     buildForm1(this, *this);
     MemoIndexHTML->setPlainText(coverTemplateText());
     connectHandlers();

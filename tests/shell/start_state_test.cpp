@@ -18,13 +18,16 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include "shell/window_size.h"
 
 #include <algorithm>
 
 TEST_F(WindowTest, StartsOnStepOneWithTheDesignDefaults)
 {
     EXPECT_EQ(form->windowTitle(), "Kelvora");
-    EXPECT_EQ(form->size(), QSize(1232, 841));
+    EXPECT_EQ(form->geometry(), initialWindowGeometry(QGuiApplication::primaryScreen()->availableGeometry()));
     const QStringList tabs{"Etape 1", "Etape 2", "Etape 3", "Etape 4", "Aide", "A propos"};
     ASSERT_EQ(form->PageControl1->count(), tabs.size());
     for (int i = 0; i < tabs.size(); ++i)
