@@ -8,12 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
-inline int fuzzDecoder(Picture (*decode)(Bytes), const std::uint8_t* data, std::size_t size)
+inline int fuzzDecoder(Decoder decode, const std::uint8_t* data, std::size_t size)
 {
     if (size == 0) // the probe never hands a decoder an empty file
         return 0;
+    const MemorySource source(Bytes(data, size));
     try {
-        decode(Bytes(data, size));
+        decode(Input(source));
     } catch (const Error&) {
     }
     return 0;

@@ -4,6 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzzDecoder(decodeIco, data, size);
-    return fuzzDecoder(decodeCur, data, size);
+    fuzzDecoder([](const Input& file) { return decodeIco(file, 32); }, data, size);
+    return fuzzDecoder([](const Input& file) { return decodeCur(file, 32); }, data, size);
 }

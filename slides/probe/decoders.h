@@ -1,21 +1,23 @@
 #pragma once
 
+#include "slides/probe/input.h"
 #include "slides/probe/probe.h"
 
-#include <cstddef>
-#include <span>
+// One decoder per picture kind. Each reads the whole file from `file`
+// (never empty), returns the size its format defines and the preview
+// reduced to previewDrawSize(), and throws Error on damaged content. Data
+// that ends early, a file cut short or shrinking while it is read, is read
+// as the format's truncation rules say. None ever holds more than the
+// preview plus a bounded working buffer, stated in each decoder's file.
+using Decoder = Picture (*)(const Input& file);
 
-// One decoder per picture kind. Each takes the whole file's bytes (never
-// empty), returns the size its format defines and the preview reduced to
-// previewDrawSize(), and throws Error on damaged content. None ever holds
-// more than the preview plus a bounded working buffer.
-using Bytes = std::span<const unsigned char>;
-
-Picture decodeJpeg(Bytes file);
-Picture decodePng(Bytes file);
-Picture decodeBmp(Bytes file);
-Picture decodeXpm(Bytes file);
-Picture decodePnm(Bytes file);
-Picture decodeIco(Bytes file);  // icons
-Picture decodeCur(Bytes file);  // cursors
-Picture decodeIcns(Bytes file);
+Picture decodeJpeg(const Input& file);
+Picture decodePng(const Input& file);
+Picture decodeBmp(const Input& file);
+Picture decodeXpm(const Input& file);
+Picture decodePnm(const Input& file);
+Picture decodeIcns(const Input& file);
+// Icons and cursors: the image chosen is the one closest to the standard
+// size, then to `screenDepth` bits a pixel.
+Picture decodeIco(const Input& file, int screenDepth);
+Picture decodeCur(const Input& file, int screenDepth);

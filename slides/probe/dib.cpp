@@ -33,12 +33,14 @@ void readMasks(ByteReader& in, DibHeader& header, bool withAlpha)
         header.masks[std::size_t(i)] = in.u32le();
 }
 
-void readPalette(Bytes data, std::size_t position, quint64 entries, int entryBytes, DibHeader& header)
+// The entries the data holds of the first `entries`, at most 256.
+void readPalette(ByteReader& in, quint64 entries, int entryBytes, DibHeader& header)
 {
     header.palette.fill(opaqueBlack);
-    const std::size_t available = (data.size() - position) / std::size_t(entryBytes);
-    const std::size_t count = std::min<quint64>({entries, available, header.palette.size()});
-    const unsigned char* p = data.data() + position;
+    unsigned char table[256 * 4];
+    const std::size_t wanted = std::size_t(std::min<quint64>(entries, header.palette.size())) * std::size_t(entryBytes);
+    const std::size_t count = in.read(table, wanted) / std::size_t(entryBytes);
+    const unsigned char* p = table;
     for (std::size_t i = 0; i < count; ++i, p += entryBytes)
         header.palette[i] = qRgb(p[2], p[1], p[0]);
 }
@@ -126,25 +128,27 @@ int pictureRow(const DibHeader& header, qint64 storedRow)
     return int(header.topDown ? storedRow : header.height - 1 - storedRow);
 }
 
-void decodeRows(Bytes data, quint64 pixels, const DibHeader& header, std::optional<quint64> andMask,
+void decodeRows(const Input& data, quint64 pixels, const DibHeader& header, std::optional<quint64> andMask,
                 PreviewReducer& reducer)
 {
     const RowUnpacker unpacker(header);
-    const quint64 stride = dibRowBytes(header.width, header.bitCount);
-    const quint64 maskStride = dibRowBytes(header.width, 1);
+    const std::size_t stride = std::size_t(dibRowBytes(header.width, header.bitCount));
+    const std::size_t maskStride = std::size_t(dibRowBytes(header.width, 1));
+    std::vector<unsigned char> bytes(stride), maskBytes(andMask ? maskStride : 0);
     std::vector<QRgb> row(std::size_t(header.width));
+    ByteReader rows(data, {}, std::min(pixels, data.size()));
+    ByteReader masks(data, {}, std::min(andMask.value_or(0), data.size()));
     // Each stored row takes at least 4 bytes, so this walks only the rows in
     // the file, never the height a header claims.
     for (qint64 r = 0; r < header.height; ++r) {
-        const quint64 start = pixels + quint64(r) * stride;
-        if (start >= data.size())
+        const std::size_t got = rows.read(bytes.data(), stride);
+        if (got == 0)
             break;
-        unpacker.unpack(data.data() + start, std::min<quint64>(stride, data.size() - start), row.data());
+        unpacker.unpack(bytes.data(), got, row.data());
         if (andMask) {
-            const quint64 maskStart = *andMask + quint64(r) * maskStride;
-            const quint64 maskBytes = maskStart < data.size() ? std::min<quint64>(maskStride, data.size() - maskStart) : 0;
-            for (quint64 x = 0; x < quint64(header.width) && x / 8 < maskBytes; ++x)
-                if (data[maskStart + x / 8] & (0x80 >> (x % 8)))
+            const std::size_t maskGot = masks.read(maskBytes.data(), maskStride);
+            for (std::size_t x = 0; x < std::size_t(header.width) && x / 8 < maskGot; ++x)
+                if (maskBytes[x / 8] & (0x80 >> (x % 8)))
                     row[x] = 0;
         }
         reducer.addRow(pictureRow(header, r), row.data());
@@ -154,13 +158,12 @@ void decodeRows(Bytes data, quint64 pixels, const DibHeader& header, std::option
 // BI_RLE8 and BI_RLE4: runs and literal strings of palette indices, with
 // escapes for end of line, end of bitmap and a jump ahead. Pixels jumped
 // over or never written stay blank; data running out ends the bitmap.
-void decodeRle(Bytes data, quint64 pixels, const DibHeader& header, PreviewReducer& reducer)
+void decodeRle(const Input& data, quint64 pixels, const DibHeader& header, PreviewReducer& reducer)
 {
     if (pixels >= data.size())
         return;
     const bool fourBits = header.compression == DibCompression::rle4;
-    const unsigned char* p = data.data() + pixels;
-    const unsigned char* const end = data.data() + data.size();
+    ByteReader in(data, {}, pixels);
     const qint64 width = header.width;
     qint64 x = 0, y = 0; // y counts stored rows
     // Pixels past the right edge are dropped: at most `width` per code are
@@ -171,9 +174,9 @@ void decodeRle(Bytes data, quint64 pixels, const DibHeader& header, PreviewReduc
             reducer.addPixel(int(x + i), pictureRow(header, y), header.palette[indexOf(i)]);
         x += count;
     };
-    while (end - p >= 2 && y < header.height) {
-        const int count = p[0], code = p[1];
-        p += 2;
+    unsigned char pair[2];
+    while (y < header.height && in.read(pair, 2) == 2) {
+        const int count = pair[0], code = pair[1];
         if (count > 0) {
             put(count, [&](qint64 i) { return fourBits ? (i % 2 ? code & 0x0f : code >> 4) : code; });
         } else if (code == 0) {
@@ -182,26 +185,27 @@ void decodeRle(Bytes data, quint64 pixels, const DibHeader& header, PreviewReduc
         } else if (code == 1) {
             break;
         } else if (code == 2) {
-            if (end - p < 2)
+            if (in.read(pair, 2) < 2)
                 break;
-            x += p[0];
-            y += p[1];
-            p += 2;
+            x += pair[0];
+            y += pair[1];
         } else {
             // Literal string of `code` pixels, padded to a 16-bit boundary.
-            const qint64 bytes = fourBits ? (code + 1) / 2 : code;
-            const qint64 available = std::min<qint64>(bytes, end - p);
+            unsigned char string[255];
+            const std::size_t bytes = std::size_t(fourBits ? (code + 1) / 2 : code);
+            const qint64 available = qint64(in.read(string, bytes));
             const qint64 literal = std::min<qint64>(code, fourBits ? available * 2 : available);
-            const unsigned char* string = p;
             put(literal, [&](qint64 i) { return fourBits ? (i % 2 ? string[i / 2] & 0x0f : string[i / 2] >> 4) : string[i]; });
-            p += std::min<qint64>(bytes + bytes % 2, end - p);
+            unsigned char pad;
+            if (bytes % 2)
+                in.read(&pad, 1);
         }
     }
 }
 
 } // namespace
 
-DibHeader readDibHeader(Bytes data, std::size_t offset, const DibMessages& messages)
+DibHeader readDibHeader(const Input& data, quint64 offset, const DibMessages& messages)
 {
     ByteReader in(data, messages.invalid, offset);
     const quint32 size = in.u32le();
@@ -269,21 +273,24 @@ DibHeader readDibHeader(Bytes data, std::size_t offset, const DibMessages& messa
     // header gives fewer; deeper pixels may carry one too, which a packed
     // bitmap's pixels follow.
     const quint64 tableEntries = header.bitCount <= 8 && colorsUsed == 0 ? 1u << header.bitCount : colorsUsed;
-    readPalette(data, in.position(), header.bitCount <= 8 ? std::min<quint64>(tableEntries, 1u << header.bitCount) : 0,
+    const quint64 tableStart = in.position();
+    readPalette(in, header.bitCount <= 8 ? std::min<quint64>(tableEntries, 1u << header.bitCount) : 0,
                 paletteEntryBytes, header);
-    header.end = in.position() + tableEntries * quint64(paletteEntryBytes);
+    header.end = tableStart + tableEntries * quint64(paletteEntryBytes);
     return header;
 }
 
-std::optional<int> peekDibBitCount(Bytes image)
+std::optional<int> peekDibBitCount(const Input& image)
 {
-    if (image.size() < 4)
+    unsigned char head[16];
+    const std::size_t got = image.read(0, head, sizeof head);
+    if (got < 4)
         return std::nullopt;
-    const quint32 size = loadLe32(image.data());
+    const quint32 size = loadLe32(head);
     const std::size_t at = size == coreHeaderSize ? 10 : 14;
-    if (size < coreHeaderSize || image.size() < at + 2)
+    if (size < coreHeaderSize || got < at + 2)
         return std::nullopt;
-    return loadLe16(image.data() + at);
+    return loadLe16(head + at);
 }
 
 quint64 dibRowBytes(qint32 width, int bitCount)
@@ -291,7 +298,7 @@ quint64 dibRowBytes(qint32 width, int bitCount)
     return (quint64(width) * quint64(bitCount) + 31) / 32 * 4;
 }
 
-Picture decodeDibPicture(Bytes data, quint64 pixels, const DibHeader& header, std::optional<quint64> andMask)
+Picture decodeDibPicture(const Input& data, quint64 pixels, const DibHeader& header, std::optional<quint64> andMask)
 {
     if (header.width > maxDecodedWidth)
         throw pictureTooLarge(quint64(header.width), quint64(header.height));

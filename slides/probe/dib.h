@@ -33,17 +33,19 @@ struct DibHeader {
 };
 
 // Reads the header at `offset` of `data`, with its masks and colour table.
-DibHeader readDibHeader(Bytes data, std::size_t offset, const DibMessages& messages);
+DibHeader readDibHeader(const Input& data, quint64 offset, const DibMessages& messages);
 
 // The depth a bitmap header at the start of `image` declares, nothing else checked.
-std::optional<int> peekDibBitCount(Bytes image);
+std::optional<int> peekDibBitCount(const Input& image);
 
 // Bytes in one stored row of `width` pixels of `bitCount` bits (rows are padded to 4 bytes).
 quint64 dibRowBytes(qint32 width, int bitCount);
 
 // The picture of header.width x header.height pixels stored at `pixels` in
 // `data`, reduced to its preview; one wider than maxDecodedWidth fails.
-// Rows past the end of the data stay blank.
+// Rows past the end of the data stay blank. The rows are read in the
+// order they are stored, each through one row of bytes (at most 4 MiB at
+// the widest) and one row of pixels (as much), whatever the height.
 // `andMask`: where an icon's 1-bit transparency rows start, when it has them.
-Picture decodeDibPicture(Bytes data, quint64 pixels, const DibHeader& header,
+Picture decodeDibPicture(const Input& data, quint64 pixels, const DibHeader& header,
                          std::optional<quint64> andMask = std::nullopt);

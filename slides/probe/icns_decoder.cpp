@@ -54,40 +54,47 @@ constexpr QByteArrayView notImages[] = {"TOC ", "icnV", "name", "info", "s8mk", 
 
 struct Element {
     QByteArrayView type;
-    Bytes data;
+    Input data;
 };
 
 struct Candidate {
-    qint32 width = 0, height = 0;
-    Encoding encoding = Encoding::png;
-    Bytes data;
+    qint32 width, height;
+    Encoding encoding;
+    Input data;
     QByteArrayView mask;
 };
 
 QByteArrayView typeOf(const unsigned char* p) { return {reinterpret_cast<const char*>(p), 4}; }
 
-// The elements, walked within the resource length and the real file size,
-// whichever ends first; an element running past the end keeps what is there.
-std::vector<Element> readElements(Bytes file)
+// Calls `visit` with each element, walked within the resource length and
+// the real file size, whichever ends first; an element running past the end
+// keeps what is there. Only the element at hand is held, however many the
+// file has.
+template <typename Visit>
+void forEachElement(const Input& file, Visit visit)
 {
     ByteReader in(file, invalidHeader());
-    if (typeOf(in.take(4).data()) != "icns")
+    unsigned char magic[4];
+    in.take(magic, 4);
+    if (typeOf(magic) != "icns")
         in.fail();
     const quint32 length = in.u32be();
     if (length < elementHeaderBytes)
         in.fail();
-    const std::size_t end = std::min<std::size_t>(length, file.size());
-    std::vector<Element> elements;
-    std::size_t at = elementHeaderBytes;
-    while (end - at >= elementHeaderBytes) {
-        const quint32 size = loadBe32(file.data() + at + 4);
+    const quint64 end = std::min<quint64>(length, file.size());
+    while (end - in.position() >= elementHeaderBytes) {
+        const quint64 at = in.position();
+        unsigned char header[elementHeaderBytes];
+        // Data that ends before the size the file had ends the walk, as the file's end would.
+        if (in.read(header, elementHeaderBytes) < elementHeaderBytes)
+            return;
+        const quint32 size = loadBe32(header + 4);
         if (size < elementHeaderBytes)
             in.fail();
-        const std::size_t dataSize = std::min<std::size_t>(size, end - at) - elementHeaderBytes;
-        elements.push_back({typeOf(file.data() + at), file.subspan(at + elementHeaderBytes, dataSize)});
-        at += std::min<std::size_t>(size, end - at);
+        const quint64 dataSize = std::min<quint64>(size, end - at) - elementHeaderBytes;
+        visit(Element{typeOf(header), file.part(at + elementHeaderBytes, dataSize)});
+        in.skip(dataSize);
     }
-    return elements;
 }
 
 std::optional<Candidate> candidateOf(const Element& element)
@@ -97,82 +104,81 @@ std::optional<Candidate> candidateOf(const Element& element)
     for (const ClassicType& classic : classicTypes)
         if (element.type == classic.type)
             return Candidate{classic.side, classic.side, classic.encoding,
-                             element.data.subspan(std::min(classic.zeroes, element.data.size())), classic.mask};
+                             element.data.part(classic.zeroes, element.data.size()), classic.mask};
     return std::nullopt;
 }
 
 // Apple's run-length scheme, one channel after the other: a control byte c
 // below 0x80 copies the c + 1 bytes after it; from 0x80 on, it repeats the
 // next byte c - 125 times.
-std::vector<unsigned char> unpackChannels(Bytes data, std::size_t pixels, int channels)
+std::vector<unsigned char> unpackChannels(const Input& data, std::size_t pixels, int channels)
 {
     std::vector<unsigned char> planes(pixels * std::size_t(channels));
-    const unsigned char* p = data.data();
-    const unsigned char* const end = p + data.size();
+    ByteReader in(data, QStringLiteral("Invalid ICNS image"));
     for (int c = 0; c < channels; ++c) {
         unsigned char* out = planes.data() + std::size_t(c) * pixels;
         unsigned char* const channelEnd = out + pixels;
         while (out < channelEnd) {
-            if (p == end)
-                throw invalidImage();
-            const int control = *p++;
+            const int control = in.u8();
             const std::ptrdiff_t count = control < 0x80 ? control + 1 : control - 125;
-            if (count > channelEnd - out || p == end || (control < 0x80 && count > end - p))
+            if (count > channelEnd - out)
                 throw invalidImage();
-            if (control < 0x80) {
-                out = std::copy(p, p + count, out);
-                p += count;
-            } else {
-                out = std::fill_n(out, count, *p++);
-            }
+            if (control < 0x80)
+                in.take(out, std::size_t(count));
+            else
+                std::fill_n(out, count, in.u8());
+            out += count;
         }
     }
     return planes;
 }
 
-// A classic image: pixels decoded into a buffer of at most 128 x 128.
-std::vector<QRgb> decodeClassic(const Candidate& image, const std::vector<Element>& elements)
+// A classic image: pixels decoded into a buffer of at most 128 x 128, with
+// its mask when the file holds one whole.
+std::vector<QRgb> decodeClassic(const Candidate& image, const Input& file)
 {
     const std::size_t pixels = std::size_t(image.width) * std::size_t(image.height);
     std::vector<QRgb> out(pixels);
     if (image.encoding == Encoding::mono) {
         // The 1-bit image (1 is black), then its mask (1 is opaque).
         const std::size_t bytes = pixels / 8;
-        if (image.data.size() < 2 * bytes)
+        std::vector<unsigned char> bits(2 * bytes);
+        if (image.data.read(0, bits.data(), bits.size()) < bits.size())
             throw invalidImage();
         for (std::size_t i = 0; i < pixels; ++i) {
-            const auto bitAt = [&](std::size_t from) { return image.data[from + i / 8] & (0x80 >> (i % 8)); };
+            const auto bitAt = [&](std::size_t from) { return bits[from + i / 8] & (0x80 >> (i % 8)); };
             out[i] = bitAt(bytes) ? (bitAt(0) ? 0xff000000 : 0xffffffff) : 0;
         }
         return out;
     }
     const std::vector<unsigned char> planes = unpackChannels(image.data, pixels, 3);
-    Bytes mask;
-    for (const Element& element : elements)
+    std::vector<unsigned char> mask(pixels);
+    bool masked = false;
+    forEachElement(file, [&](const Element& element) {
         if (element.type == image.mask && element.data.size() >= pixels)
-            mask = element.data;
+            masked = element.data.read(0, mask.data(), pixels) == pixels;
+    });
     for (std::size_t i = 0; i < pixels; ++i)
-        out[i] = qRgba(planes[i], planes[pixels + i], planes[2 * pixels + i], mask.empty() ? 255 : mask[i]);
+        out[i] = qRgba(planes[i], planes[pixels + i], planes[2 * pixels + i], masked ? mask[i] : 255);
     return out;
 }
 
 } // namespace
 
-Picture decodeIcns(Bytes file)
+Picture decodeIcns(const Input& file)
 {
-    const std::vector<Element> elements = readElements(file);
     std::optional<Candidate> chosen;
     bool undecodedImage = false;
-    for (const Element& element : elements) {
+    forEachElement(file, [&](const Element& element) {
         const auto candidate = candidateOf(element);
         if (!candidate) {
             undecodedImage = undecodedImage || std::find(std::begin(notImages), std::end(notImages), element.type) ==
                                                    std::end(notImages);
-            continue;
+            return;
         }
         if (!chosen || qint64(candidate->width) * candidate->height > qint64(chosen->width) * chosen->height)
             chosen = candidate;
-    }
+    });
     if (!chosen) {
         if (undecodedImage)
             throw Error(QStringLiteral("Unsupported ICNS image"));
@@ -181,7 +187,7 @@ Picture decodeIcns(Bytes file)
     if (chosen->encoding == Encoding::png)
         return decodePng(chosen->data);
 
-    const std::vector<QRgb> pixels = decodeClassic(*chosen, elements);
+    const std::vector<QRgb> pixels = decodeClassic(*chosen, file);
     PreviewReducer reducer({chosen->width, chosen->height}, previewDrawSize(chosen->width, chosen->height));
     for (int y = 0; y < chosen->height; ++y)
         reducer.addRow(y, pixels.data() + std::size_t(y) * std::size_t(chosen->width));

@@ -15,8 +15,6 @@ namespace {
 // The size the probe looks for, for icons and cursors alike: the standard
 // icon and cursor size where the system gives none.
 constexpr int standardSide = 32;
-// The colour depth the chosen image should come closest to: a true-colour screen.
-constexpr int screenDepth = 32;
 
 struct IconKind {
     QString invalidHeader;
@@ -27,20 +25,12 @@ struct Entry {
     int width = 0;
     int height = 0;
     int depth = 0;
-    Bytes image;
+    Input image; // the part of the file the entry points at, cut at the file's end
 };
-
-// The part of the file an entry points at, cut at the file's end.
-Bytes imageOf(Bytes file, quint32 offset, quint32 size)
-{
-    if (offset >= file.size())
-        return {};
-    return file.subspan(offset, std::min<std::size_t>(size, file.size() - offset));
-}
 
 // The depth the image declares itself: in a cursor's directory the planes and
 // bit count fields hold the hot spot, and icon writers often leave them 0.
-int depthOf(Bytes image)
+int depthOf(const Input& image)
 {
     if (const auto png = peekPngHeader(image))
         return png->bitsPerPixel;
@@ -48,8 +38,9 @@ int depthOf(Bytes image)
 }
 
 // Closest to standardSide x standardSide: smallest width difference, then
-// height difference, then depth difference; the first entry wins a tie.
-auto distance(const Entry& entry)
+// height difference, then difference to the screen's depth; the first entry
+// wins a tie.
+auto distance(const Entry& entry, int screenDepth)
 {
     return std::make_tuple(std::abs(entry.width - standardSide), std::abs(entry.height - standardSide),
                            std::abs(entry.depth - screenDepth));
@@ -81,8 +72,9 @@ Picture decodeImage(const Entry& entry, const IconKind& kind)
 
 // The type field only says how to read each entry's planes and bit count
 // fields, which the choice does not use, so an icon named .cur or a cursor
-// named .ico decodes the same: it is not refused over its label.
-Picture decodeIconFile(Bytes file, const IconKind& kind)
+// named .ico decodes the same: it is not refused over its label. The
+// directory is read entry by entry, only the closest one kept.
+Picture decodeIconFile(const Input& file, const IconKind& kind, int screenDepth)
 {
     ByteReader in(file, kind.invalidHeader);
     const quint16 reserved = in.u16le(), type = in.u16le(), count = in.u16le();
@@ -90,9 +82,9 @@ Picture decodeIconFile(Bytes file, const IconKind& kind)
         in.fail();
     if (count == 0)
         return {};
-    Entry chosen;
+    Entry chosen{0, 0, 0, file};
     for (int i = 0; i < count; ++i) {
-        Entry entry;
+        Entry entry{0, 0, 0, file};
         // A width or height byte of 0 stands for 256.
         entry.width = in.u8();
         entry.height = in.u8();
@@ -100,9 +92,9 @@ Picture decodeIconFile(Bytes file, const IconKind& kind)
         entry.height = entry.height ? entry.height : 256;
         in.skip(6); // colour count, reserved, planes or hot spot x, bit count or hot spot y
         const quint32 size = in.u32le();
-        entry.image = imageOf(file, in.u32le(), size);
+        entry.image = file.part(in.u32le(), size);
         entry.depth = depthOf(entry.image);
-        if (i == 0 || distance(entry) < distance(chosen))
+        if (i == 0 || distance(entry, screenDepth) < distance(chosen, screenDepth))
             chosen = entry;
     }
     return decodeImage(chosen, kind);
@@ -110,16 +102,16 @@ Picture decodeIconFile(Bytes file, const IconKind& kind)
 
 } // namespace
 
-Picture decodeIco(Bytes file)
+Picture decodeIco(const Input& file, int screenDepth)
 {
     static const IconKind icon{QStringLiteral("Invalid icon header"),
                                {QStringLiteral("Invalid icon image"), QStringLiteral("Unsupported icon image")}};
-    return decodeIconFile(file, icon);
+    return decodeIconFile(file, icon, screenDepth);
 }
 
-Picture decodeCur(Bytes file)
+Picture decodeCur(const Input& file, int screenDepth)
 {
     static const IconKind cursor{QStringLiteral("Invalid cursor header"),
                                  {QStringLiteral("Invalid cursor image"), QStringLiteral("Unsupported cursor image")}};
-    return decodeIconFile(file, cursor);
+    return decodeIconFile(file, cursor, screenDepth);
 }

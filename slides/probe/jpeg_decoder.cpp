@@ -1,5 +1,7 @@
 // JPEG through libjpeg, decoded at the smallest DCT scale that still covers
-// the preview and reduced row by row: no full-size buffer is ever made.
+// the preview and reduced row by row: no full-size buffer is ever made. The
+// file is read in chunks of 256 KiB; besides them libjpeg holds at most
+// jpegMemoryLimit.
 //
 // libjpeg reports fatal errors through a callback that must not return, so
 // they leave by longjmp. The functions holding a setjmp are kept to C: no
@@ -13,8 +15,10 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <memory>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace {
 
@@ -30,6 +34,9 @@ constexpr int jpegMaxScans = 1000;
 // covers the preview since the preview is never enlarged.
 constexpr unsigned scaleDenominator = 8;
 
+// Large enough that a read costs little beside the decoding of its bytes.
+constexpr std::size_t chunkBytes = 256 * 1024;
+
 // Pixels written as QRgb words in memory.
 constexpr J_COLOR_SPACE rgbOutput = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 
@@ -38,12 +45,17 @@ struct JpegSession {
     jpeg_decompress_struct info{};
     jpeg_error_mgr errors{};
     jpeg_progress_mgr progress{};
+    jpeg_source_mgr source{};
+    const Input& file;
+    quint64 offset = 0; // of the next chunk
+    std::size_t chunkSize;
+    std::unique_ptr<JOCTET[]> chunk;
     std::jmp_buf failure{};
     char message[JMSG_LENGTH_MAX]{};
     JSAMPARRAY rows = nullptr;
     JDIMENSION rowCount = 0;
 
-    JpegSession();
+    explicit JpegSession(const Input& input);
     ~JpegSession() { jpeg_destroy_decompress(&info); } // harmless before creation: info is zeroed
     JpegSession(const JpegSession&) = delete;
     JpegSession& operator=(const JpegSession&) = delete;
@@ -76,12 +88,58 @@ void limitScans(j_common_ptr info)
     }
 }
 
-JpegSession::JpegSession()
+// The next chunk of the file. Where the data ends, an end-of-image marker
+// is fed, as libjpeg's own sources do, so that a picture cut short (even
+// while it is read) shows what it holds at its header's size.
+boolean fillChunk(j_decompress_ptr info)
+{
+    JpegSession& session = sessionOf(reinterpret_cast<j_common_ptr>(info));
+    static const JOCTET endOfImage[] = {0xff, JPEG_EOI};
+    const std::size_t got = session.file.read(session.offset, session.chunk.get(), session.chunkSize);
+    if (got == 0) {
+        if (session.offset == 0)
+            ERREXIT(info, JERR_INPUT_EMPTY);
+        WARNMS(info, JWRN_JPEG_EOF);
+        info->src->next_input_byte = endOfImage;
+        info->src->bytes_in_buffer = sizeof endOfImage;
+        return TRUE;
+    }
+    session.offset += got;
+    info->src->next_input_byte = session.chunk.get();
+    info->src->bytes_in_buffer = got;
+    return TRUE;
+}
+
+// Data skipped past the chunk at hand is never read.
+void skipBytes(j_decompress_ptr info, long count)
+{
+    jpeg_source_mgr& source = *info->src;
+    if (count <= 0)
+        return;
+    if (std::size_t(count) <= source.bytes_in_buffer) {
+        source.next_input_byte += count;
+        source.bytes_in_buffer -= std::size_t(count);
+        return;
+    }
+    sessionOf(reinterpret_cast<j_common_ptr>(info)).offset += quint64(count) - source.bytes_in_buffer;
+    source.bytes_in_buffer = 0;
+}
+
+void noSourceWork(j_decompress_ptr) {}
+
+JpegSession::JpegSession(const Input& input)
+    : file(input), chunkSize(std::size_t(std::min<quint64>(input.size(), chunkBytes))),
+      chunk(std::make_unique_for_overwrite<JOCTET[]>(chunkSize))
 {
     info.err = jpeg_std_error(&errors);
     errors.error_exit = fail;
     errors.emit_message = ignore;
     progress.progress_monitor = limitScans;
+    source.init_source = noSourceWork;
+    source.fill_input_buffer = fillChunk;
+    source.skip_input_data = skipBytes;
+    source.resync_to_restart = jpeg_resync_to_restart;
+    source.term_source = noSourceWork;
     info.client_data = this;
 }
 
@@ -92,7 +150,7 @@ bool isCmyk(J_COLOR_SPACE space)
 
 // Reads the header and starts decompressing at the smallest scale whose
 // output covers the preview in both dimensions. False when libjpeg fails.
-bool start(JpegSession& session, Bytes file)
+bool start(JpegSession& session)
 {
     jpeg_decompress_struct& info = session.info;
     if (setjmp(session.failure))
@@ -100,7 +158,7 @@ bool start(JpegSession& session, Bytes file)
     jpeg_create_decompress(&info);
     info.mem->max_memory_to_use = jpegMemoryLimit;
     info.progress = &session.progress;
-    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    info.src = &session.source;
     jpeg_read_header(&info, TRUE);
 
     // CMYK has no direct conversion to RGB in libjpeg; its rows are converted here.
@@ -191,10 +249,10 @@ Error libjpegError(const JpegSession& session)
 
 } // namespace
 
-Picture decodeJpeg(Bytes file)
+Picture decodeJpeg(const Input& file)
 {
-    JpegSession session;
-    if (!start(session, file))
+    JpegSession session(file);
+    if (!start(session))
         throw libjpegError(session);
     Picture picture{qint32(session.info.image_width), qint32(session.info.image_height), {}};
     PreviewReducer reducer({int(session.info.output_width), int(session.info.output_height)},

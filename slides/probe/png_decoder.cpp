@@ -1,5 +1,7 @@
 // PNG through libpng, read row by row (pass by pass when interlaced) into
-// the preview reducer: no full-size buffer is ever made.
+// the preview reducer: no full-size buffer is ever made. The file is read
+// through a byte reader's window; libpng holds its row buffers, bounded by
+// the width cap, and ancillary chunks up to pngMaxChunkBytes.
 //
 // libpng reports errors through a callback that must not return, so they
 // leave by longjmp. The function holding the setjmp is kept to C: no object
@@ -60,12 +62,13 @@ bool validDepth(int colourType, int bitDepth)
 
 // The signature and the header chunk that must follow it, checked here so
 // that any fault in them is "Wrong image format", whatever libpng would say.
-PngHeader readHeader(Bytes file)
+PngHeader readHeader(const Input& file)
 {
     const auto wrongFormat = [] { return Error(QStringLiteral("Wrong image format")); };
-    if (file.size() < headerEnd || !hasPngSignature(file))
+    unsigned char head[headerEnd];
+    if (file.read(0, head, headerEnd) < headerEnd || !hasPngSignature(Bytes(head)))
         throw wrongFormat();
-    const unsigned char* chunk = file.data() + signatureLength;
+    const unsigned char* chunk = head + signatureLength;
     const unsigned char* data = chunk + 8;
     if (loadBe32(chunk) != ihdrLength || std::memcmp(chunk + 4, "IHDR", 4) != 0
         || loadBe32(data + ihdrLength) != crc32(crc32(0, nullptr, 0), chunk + 4, 4 + ihdrLength))
@@ -83,13 +86,12 @@ PngHeader readHeader(Bytes file)
 
 // What libpng and its callbacks share for one decoding.
 struct PngSession {
-    Bytes file;
-    std::size_t offset = 0;
+    ByteReader file;
     char message[256]{};
     png_structp png = nullptr;
     png_infop info = nullptr;
 
-    explicit PngSession(Bytes bytes);
+    explicit PngSession(const Input& input);
     ~PngSession() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
     PngSession(const PngSession&) = delete;
     PngSession& operator=(const PngSession&) = delete;
@@ -108,13 +110,11 @@ void ignore(png_structp, png_const_charp) {}
 void readFile(png_structp png, png_bytep out, std::size_t length)
 {
     auto* session = static_cast<PngSession*>(png_get_io_ptr(png));
-    if (length > session->file.size() - session->offset)
+    if (session->file.read(out, length) < length)
         png_error(png, "read beyond end of data");
-    std::memcpy(out, session->file.data() + session->offset, length);
-    session->offset += length;
 }
 
-PngSession::PngSession(Bytes bytes) : file(bytes)
+PngSession::PngSession(const Input& input) : file(input)
 {
     png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, fail, ignore);
     if (png)
@@ -176,7 +176,7 @@ bool readRows(PngSession& session, const PngHeader& header, QRgb* row, PreviewRe
 
 } // namespace
 
-Picture decodePng(Bytes file)
+Picture decodePng(const Input& file)
 {
     const PngHeader header = readHeader(file);
     Picture picture{qint32(header.width), qint32(header.height), {}};

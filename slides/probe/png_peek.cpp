@@ -35,16 +35,23 @@ bool hasPngSignature(Bytes data)
     return data.size() >= sizeof pngSignature && std::equal(pngSignature, pngSignature + sizeof pngSignature, data.data());
 }
 
-std::optional<PngHeaderPeek> peekPngHeader(Bytes data)
+bool hasPngSignature(const Input& data)
+{
+    unsigned char signature[sizeof pngSignature];
+    return hasPngSignature(Bytes(signature, data.read(0, signature, sizeof signature)));
+}
+
+std::optional<PngHeaderPeek> peekPngHeader(const Input& data)
 {
     // Signature, chunk length, "IHDR", width, height, bit depth, colour type.
-    constexpr std::size_t headerBytes = 26;
-    if (!hasPngSignature(data) || data.size() < headerBytes || !std::equal(data.data() + 12, data.data() + 16, "IHDR"))
+    unsigned char header[26];
+    if (data.read(0, header, sizeof header) < sizeof header || !hasPngSignature(Bytes(header))
+        || !std::equal(header + 12, header + 16, "IHDR"))
         return std::nullopt;
-    const quint32 width = loadBe32(data.data() + 16), height = loadBe32(data.data() + 20);
-    const int channels = channelsOf(data[25]);
+    const quint32 width = loadBe32(header + 16), height = loadBe32(header + 20);
+    const int channels = channelsOf(header[25]);
     constexpr quint32 maxSide = std::numeric_limits<qint32>::max();
     if (width > maxSide || height > maxSide || channels == 0)
         return std::nullopt;
-    return PngHeaderPeek{qint32(width), qint32(height), data[24] * channels};
+    return PngHeaderPeek{qint32(width), qint32(height), header[24] * channels};
 }

@@ -16,7 +16,8 @@
 namespace {
 
 Error invalidHeader() { return Error(QStringLiteral("Invalid PNM header")); }
-Error invalidPixels() { return Error(QStringLiteral("Invalid PNM pixel data")); }
+QString invalidPixelsText() { return QStringLiteral("Invalid PNM pixel data"); }
+Error invalidPixels() { return Error(invalidPixelsText()); }
 
 constexpr quint32 maxSampleValue = 65535;
 constexpr QRgb black = 0xff000000, white = 0xffffffff;
@@ -27,9 +28,7 @@ bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // Walks the text parts of the file: header fields and plain rasters.
 class Scanner {
 public:
-    Scanner(Bytes data, std::size_t position) : data_(data), position_(position) {}
-
-    std::size_t position() const { return position_; }
+    explicit Scanner(ByteReader& in) : in_(in) {}
 
     // The next unsigned decimal number, saturated just above the 32-bit range.
     std::optional<quint64> number()
@@ -38,7 +37,7 @@ public:
         if (atEnd() || !isDigit(peek()))
             return std::nullopt;
         quint64 value = 0;
-        for (; !atEnd() && isDigit(peek()); ++position_)
+        for (; !atEnd() && isDigit(peek()); in_.next())
             value = std::min<quint64>(value * 10 + (peek() - '0'), quint64(1) << 32);
         return value;
     }
@@ -49,7 +48,9 @@ public:
         skipBlanks();
         if (atEnd() || (peek() != '0' && peek() != '1'))
             return std::nullopt;
-        return data_[position_++] == '1';
+        const bool one = peek() == '1';
+        in_.next();
+        return one;
     }
 
     // The single whitespace character that ends a raw format's header; a
@@ -60,18 +61,18 @@ public:
             skipComment();
         if (atEnd() || !isSpace(peek()))
             return false;
-        ++position_;
+        in_.next();
         return true;
     }
 
 private:
-    bool atEnd() const { return position_ >= data_.size(); }
-    unsigned char peek() const { return data_[position_]; }
+    bool atEnd() { return !in_.peek(); }
+    unsigned char peek() { return *in_.peek(); }
 
     void skipComment()
     {
         while (!atEnd() && peek() != '\n' && peek() != '\r')
-            ++position_;
+            in_.next();
     }
 
     void skipBlanks()
@@ -80,12 +81,11 @@ private:
             if (peek() == '#')
                 skipComment();
             else
-                ++position_;
+                in_.next();
         }
     }
 
-    Bytes data_;
-    std::size_t position_;
+    ByteReader& in_;
 };
 
 struct Header {
@@ -93,19 +93,20 @@ struct Header {
     qint32 width = 0;
     qint32 height = 0;
     quint32 maxValue = 1;
-    std::size_t rasterStart = 0;
     bool plain() const { return format <= 3; }
     bool bitmap() const { return format == 1 || format == 4; }
     int samples() const { return format == 3 || format == 6 ? 3 : 1; }
 };
 
-Header readHeader(Bytes file)
+// Reads the header from `in`, leaving it at the raster's first byte.
+Header readHeader(ByteReader& in)
 {
     Header header;
-    if (file.size() < 2 || file[0] != 'P' || file[1] < '1' || file[1] > '6')
+    unsigned char magic[2];
+    if (in.read(magic, 2) < 2 || magic[0] != 'P' || magic[1] < '1' || magic[1] > '6')
         throw invalidHeader();
-    header.format = file[1] - '0';
-    Scanner fields(file, 2);
+    header.format = magic[1] - '0';
+    Scanner fields(in);
     const auto width = fields.number(), height = fields.number();
     constexpr quint64 maxSide = std::numeric_limits<qint32>::max();
     if (!width || !height || *width > maxSide || *height > maxSide)
@@ -122,7 +123,6 @@ Header readHeader(Bytes file)
     header.height = qint32(*height);
     if (header.width > maxDecodedWidth)
         throw pictureTooLarge(quint64(header.width), quint64(header.height));
-    header.rasterStart = fields.position();
     return header;
 }
 
@@ -183,15 +183,18 @@ void decodeRawRow(const Header& header, const unsigned char* bytes, QRgb* row)
 
 } // namespace
 
-Picture decodePnm(Bytes file)
+// Besides the preview, one row of pixels and, for a raw raster, one row of
+// its bytes: at most 4 MiB and 6 MiB at the widest.
+Picture decodePnm(const Input& file)
 {
-    const Header header = readHeader(file);
+    ByteReader in(file, invalidPixelsText());
+    const Header header = readHeader(in);
     Picture picture{header.width, header.height, {}};
     PreviewReducer reducer({header.width, header.height}, previewDrawSize(header.width, header.height));
     if (header.width > 0 && header.height > 0) {
         std::vector<QRgb> row(std::size_t(header.width));
         if (header.plain()) {
-            Scanner scanner(file, header.rasterStart);
+            Scanner scanner(in);
             for (qint32 y = 0; y < header.height; ++y) {
                 decodePlainRow(header, scanner, row.data());
                 reducer.addRow(y, row.data());
@@ -201,10 +204,12 @@ Picture decodePnm(Bytes file)
                                                      : quint64(header.width) * quint64(header.samples()) *
                                                            (header.maxValue > 255 ? 2 : 1);
             // Known before any row is walked: a raster the file cannot hold fails at once.
-            if (rowBytes * quint64(header.height) > file.size() - header.rasterStart)
+            if (rowBytes * quint64(header.height) > in.remaining())
                 throw invalidPixels();
+            std::vector<unsigned char> bytes(rowBytes);
             for (qint32 y = 0; y < header.height; ++y) {
-                decodeRawRow(header, file.data() + header.rasterStart + quint64(y) * rowBytes, row.data());
+                in.take(bytes.data(), bytes.size());
+                decodeRawRow(header, bytes.data(), row.data());
                 reducer.addRow(y, row.data());
             }
         }

@@ -1,24 +1,26 @@
 #include "slides/probe/probe.h"
 
 #include "slides/probe/decoders.h"
+#include "slides/probe/picture_file.h"
+#include "slides/probe/screen_depth.h"
 #include "text/error.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
-
-using Decoder = Picture (*)(Bytes);
 
 struct Kind {
     const char* extension;
     Decoder decode;
 };
 
+Picture decodeIcon(const Input& file) { return decodeIco(file, screenDepth()); }
+Picture decodeCursor(const Input& file) { return decodeCur(file, screenDepth()); }
+
 constexpr Kind kinds[] = {
-    {"bmp", decodeBmp},  {"xpm", decodeXpm},  {"png", decodePng},   {"pbm", decodePnm},
-    {"pgm", decodePnm},  {"ppm", decodePnm},  {"ico", decodeIco},   {"icns", decodeIcns},
-    {"cur", decodeCur},  {"jpg", decodeJpeg}, {"jpeg", decodeJpeg}, {"jpe", decodeJpeg},
+    {"bmp", decodeBmp},  {"xpm", decodeXpm},  {"png", decodePng},    {"pbm", decodePnm},
+    {"pgm", decodePnm},  {"ppm", decodePnm},  {"ico", decodeIcon},   {"icns", decodeIcns},
+    {"cur", decodeCursor}, {"jpg", decodeJpeg}, {"jpeg", decodeJpeg}, {"jpe", decodeJpeg},
     {"jfif", decodeJpeg},
 };
 
@@ -39,17 +41,14 @@ Decoder decoderFor(const QString& path)
 
 Picture probePicture(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || QFileInfo(path).isDir())
-        throw Error(QStringLiteral("Unable to open file \"%1\"").arg(path));
-    const Decoder decode = decoderFor(path);
-    const qint64 size = file.size();
-    if (size == 0)
+    const PictureFile file(path);
+    return probeOpenFile(file);
+}
+
+Picture probeOpenFile(const PictureFile& file)
+{
+    const Decoder decode = decoderFor(file.path());
+    if (file.size() == 0)
         return {};
-    // The file is mapped, not read: the decoders walk it in place, so a
-    // large file costs no copy and no allocation of its size.
-    const uchar* data = file.map(0, size);
-    if (!data)
-        throw Error(QStringLiteral("Unable to open file \"%1\"").arg(path));
-    return decode(Bytes(data, std::size_t(size)));
+    return decode(Input(file));
 }

@@ -12,8 +12,15 @@ struct Picture {
     QImage preview; // null for an empty picture
 };
 
+class PictureFile;
+
 // Opens, identifies by extension and decodes the picture file at `path`.
 // Throws Error with the message the user must see: "Unable to open file
 // "<path>"", "Unknown picture extension", "Wrong image format" or the
-// decoder's own message.
+// decoder's own message. Any thread may probe, several at once.
 Picture probePicture(const QString& path);
+
+// What probePicture does once the file is open. The file may have shrunk
+// or been rewritten since: what is still there is read as a truncated
+// file, never past its end.
+Picture probeOpenFile(const PictureFile& file);

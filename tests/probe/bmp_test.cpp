@@ -28,8 +28,6 @@ bool nearlyEqual(const QImage& actual, const QImage& expected, int tolerance)
     return true;
 }
 
-Picture decode(const QByteArray& file) { return decodeBmp(bytesOf(file)); }
-
 TEST(Bmp, EveryHeaderVersionDepthAndCompression)
 {
     const DibLayout layouts[] = {
@@ -57,7 +55,7 @@ TEST(Bmp, EveryHeaderVersionDepthAndCompression)
                                                      : QImage();
         const QImage& expected = layout.bitCount == 1 ? palette2 : picture;
         const QByteArray file = writeBmp(expected, layout);
-        const Picture decoded = decode(file);
+        const Picture decoded = decodeBytes(decodeBmp, file);
         EXPECT_EQ(decoded.width, 5);
         EXPECT_EQ(decoded.height, 3);
         EXPECT_EQ(decoded.preview, asPreview(expected));
@@ -81,11 +79,11 @@ TEST(Bmp, InlineBottomUpAndTopDownRows)
                               .u8(0).u8(0).u8(255).u8(0).u8(255).u8(0).u16le(0) // first stored row: red, green, pad
                               .u8(255).u8(0).u8(0).u8(0).u8(0).u8(0).u16le(0)); // second: blue, black, pad
     };
-    const Picture bottomUp = decode(twoByTwo(2));
+    const Picture bottomUp = decodeBytes(decodeBmp, twoByTwo(2));
     EXPECT_EQ(bottomUp.width, 2);
     EXPECT_EQ(bottomUp.height, 2);
     EXPECT_EQ(bottomUp.preview, pictureOf(2, 2, {blue, black, red, green}));
-    const Picture topDown = decode(twoByTwo(-2));
+    const Picture topDown = decodeBytes(decodeBmp, twoByTwo(-2));
     EXPECT_EQ(topDown.height, 2);
     EXPECT_EQ(topDown.preview, pictureOf(2, 2, {red, green, blue, black}));
 }
@@ -116,9 +114,9 @@ TEST(Bmp, RunLengthLiteralsAndJumps)
                                 .u8(0).u8(2).u8(1).u8(1)
                                 .u8(2).u8(0x01)                       // run of 2 alternating blue, white
                                 .u8(0).u8(1);
-    const Picture eight = decode(rleFile(biRle8, 8, rle8));
+    const Picture eight = decodeBytes(decodeBmp, rleFile(biRle8, 8, rle8));
     EXPECT_EQ(eight.preview, pictureOf(4, 3, {0, blue, blue, 0, 0, 0, 0, 0, white, blue, white, white}));
-    const Picture four = decode(rleFile(biRle4, 4, rle4));
+    const Picture four = decodeBytes(decodeBmp, rleFile(biRle4, 4, rle4));
     EXPECT_EQ(four.preview, pictureOf(4, 3, {0, blue, white, 0, 0, 0, 0, 0, white, blue, white, white}));
 }
 
@@ -128,14 +126,14 @@ TEST(Bmp, TruncatedFileLoadsWithItsHeaderSize)
     const QByteArray whole = writeBmp(picture, {40, 24});
     // The file ends in the middle of its second stored row (picture row 2).
     const QByteArray cut = whole.left(whole.size() - 12 - 12 - 6);
-    const Picture decoded = decode(cut);
+    const Picture decoded = decodeBytes(decodeBmp, cut);
     EXPECT_EQ(decoded.width, 3);
     EXPECT_EQ(decoded.height, 4);
     EXPECT_EQ(decoded.preview, pictureOf(3, 4, {0, 0, 0, 0, 0, 0, blue, blue, 0, white, white, white}));
     // Cut inside the colour table or before the pixels: the size, nothing drawn.
     const QByteArray headerOnly = writeBmp(picture, {40, 8}).left(14 + 40 + 5);
-    EXPECT_EQ(decode(headerOnly).width, 3);
-    EXPECT_EQ(decode(headerOnly).preview, pictureOf(3, 4, {}));
+    EXPECT_EQ(decodeBytes(decodeBmp, headerOnly).width, 3);
+    EXPECT_EQ(decodeBytes(decodeBmp, headerOnly).preview, pictureOf(3, 4, {}));
 }
 
 TEST(Bmp, LargePictureReducedByItsTrueRows)
@@ -147,7 +145,7 @@ TEST(Bmp, LargePictureReducedByItsTrueRows)
     for (int y = 0; y < 180; ++y)
         for (int x = 0; x < 480; ++x)
             picture.setPixel(x, y, red);
-    const Picture decoded = decode(writeBmp(picture, {40, 24}));
+    const Picture decoded = decodeBytes(decodeBmp, writeBmp(picture, {40, 24}));
     ASSERT_EQ(decoded.preview.size(), QSize(240, 180));
     EXPECT_EQ(decoded.preview.pixel(10, 10), red);
     EXPECT_EQ(decoded.preview.pixel(10, 170), blue);

@@ -56,11 +56,20 @@ inline Bytes bytesOf(const QByteArray& data)
     return Bytes(reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size()));
 }
 
+// What a decoder (or a function of an Input that calls one) makes of a file held in memory.
+template <typename Decode>
+Picture decodeBytes(Decode decode, const QByteArray& file)
+{
+    const MemorySource source(bytesOf(file));
+    return decode(Input(source));
+}
+
 // The message a decoder fails with, or an empty text when it succeeds.
-inline QString failureOf(Picture (*decode)(Bytes), const QByteArray& file)
+template <typename Decode>
+QString failureOf(Decode decode, const QByteArray& file)
 {
     try {
-        decode(bytesOf(file));
+        decodeBytes(decode, file);
     } catch (const Error& error) {
         return error.message();
     }
@@ -87,6 +96,12 @@ inline QImage asPreview(const QImage& picture)
             if (qAlpha(image.pixel(x, y)) == 0)
                 image.setPixel(x, y, 0);
     return image;
+}
+
+// Failed comparisons show the text, not the object's bytes.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
 }
 
 // Failed comparisons show the pixels, not the object's bytes.

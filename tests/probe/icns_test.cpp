@@ -99,8 +99,6 @@ QByteArray mono(const QImage& picture)
 
 const QByteArray jpeg2000 = QByteArray::fromHex("0000000c6a5020200d0a870a") + QByteArray(40, 'j');
 
-Picture decode(const QByteArray& file) { return decodeIcns(bytesOf(file)); }
-
 TEST(Icns, TheLargestDecodedImageGivesTheSize)
 {
     const struct {
@@ -122,7 +120,7 @@ TEST(Icns, TheLargestDecodedImageGivesTheSize)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Picture picture = decode(icns(c.elements));
+        const Picture picture = decodeBytes(decodeIcns, icns(c.elements));
         EXPECT_EQ(picture.width, c.side);
         EXPECT_EQ(picture.height, c.side);
         if (c.side) {
@@ -138,11 +136,11 @@ TEST(Icns, ClassicPixelsAndMasks)
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             picture.setPixel(x, y, x < 8 ? qRgba(x * 30, y * 15, 200, 255) : qRgba(0, 0, 255, y < 8 ? 128 : 0));
-    const Picture colour = decode(icns({element("is32", rle24(picture)), element("s8mk", mask8(picture))}));
+    const Picture colour = decodeBytes(decodeIcns, icns({element("is32", rle24(picture)), element("s8mk", mask8(picture))}));
     EXPECT_EQ(colour.preview, asPreview(picture));
 
     const QImage bits = pictureOf(16, 16, {black, white, 0, black, 0, 0, white, white});
-    const Picture monochrome = decode(icns({element("ics#", mono(bits))}));
+    const Picture monochrome = decodeBytes(decodeIcns, icns({element("ics#", mono(bits))}));
     EXPECT_EQ(monochrome.preview, bits);
 }
 

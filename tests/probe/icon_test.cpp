@@ -1,9 +1,16 @@
 #include "slides/probe/decoders.h"
+#include "slides/probe/probe.h"
 #include "tests/probe/byte_builder.h"
 #include "tests/probe/dib_writer.h"
 #include "tests/probe/picture_writer.h"
+#include "tests/support/child_run.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
 
 #include <vector>
 
@@ -48,9 +55,13 @@ QByteArray iconFile(int type, const std::vector<Entry>& entries)
     return file;
 }
 
-Picture decode(const QByteArray& file) { return decodeIco(bytesOf(file)); }
+// An icon file decoded for a screen of `screenDepth` bits a pixel.
+Picture decodeIcon(const QByteArray& file, int screenDepth = 32)
+{
+    return decodeBytes([&](const Input& input) { return decodeIco(input, screenDepth); }, file);
+}
 
-TEST(Icon, ChoosesTheImageClosestTo32By32ThenTheDeepest)
+TEST(Icon, ChoosesTheImageClosestTo32By32ThenToTheScreensDepth)
 {
     struct Image {
         int width, height, bitCount;
@@ -59,11 +70,14 @@ TEST(Icon, ChoosesTheImageClosestTo32By32ThenTheDeepest)
         const char* rule;
         std::vector<Image> images;
         std::size_t chosen;
+        int screenDepth = 32;
     } cases[] = {
         {"exact size and depth", {{16, 16, 32}, {48, 48, 32}, {32, 32, 8}, {32, 32, 32}, {32, 32, 4}}, 3},
         {"width difference first", {{31, 64, 32}, {34, 32, 32}}, 0},
         {"then height difference", {{30, 40, 32}, {34, 32, 32}}, 1},
         {"then depth closest to 32", {{32, 32, 4}, {32, 32, 24}, {32, 32, 8}}, 1},
+        {"then depth closest to an 8-bit screen's", {{32, 32, 4}, {32, 32, 24}, {32, 32, 8}}, 2, 8},
+        {"then depth closest to a 16-bit screen's", {{32, 32, 32}, {32, 32, 8}}, 1, 16},
         {"the first of equals", {{32, 32, 8}, {32, 32, 8}}, 0},
         {"a size byte of 0 is 256", {{256, 256, 32}, {200, 200, 32}}, 1},
     };
@@ -75,7 +89,7 @@ TEST(Icon, ChoosesTheImageClosestTo32By32ThenTheDeepest)
             entries.push_back({image.width, image.height,
                                iconImageOf(solid(image.width, image.height, colours[i]), image.bitCount)});
         }
-        const Picture picture = decode(iconFile(iconType, entries));
+        const Picture picture = decodeIcon(iconFile(iconType, entries), c.screenDepth);
         const Image& expected = c.images[c.chosen];
         EXPECT_EQ(picture.width, expected.width);
         EXPECT_EQ(picture.height, expected.height);
@@ -86,7 +100,7 @@ TEST(Icon, ChoosesTheImageClosestTo32By32ThenTheDeepest)
 TEST(Icon, TheBitmapHeaderGivesTheSizeOverTheDirectory)
 {
     const Picture picture =
-        decode(iconFile(iconType, {{16, 16, iconImageOf(solid(20, 24, colours[0]), 32)}}));
+        decodeIcon(iconFile(iconType, {{16, 16, iconImageOf(solid(20, 24, colours[0]), 32)}}));
     EXPECT_EQ(picture.width, 20);
     EXPECT_EQ(picture.height, 24);
 }
@@ -99,9 +113,11 @@ TEST(Icon, CursorsChooseByTheImagesOwnDepth)
         {32, 32, iconImageOf(solid(32, 32, colours[0]), 4), 0, 32},
         {32, 32, iconImageOf(solid(32, 32, colours[1]), 32), 5, 1},
     };
-    for (const QByteArray& file : {iconFile(cursorType, entries), iconFile(iconType, entries)}) {
+    for (const int type : {cursorType, iconType}) {
         for (const auto decoder : {decodeCur, decodeIco}) {
-            const Picture picture = decoder(bytesOf(file));
+            SCOPED_TRACE(testing::Message() << "type " << type << (decoder == decodeCur ? " as a cursor" : " as an icon"));
+            const Picture picture =
+                decodeBytes([&](const Input& input) { return decoder(input, 32); }, iconFile(type, entries));
             EXPECT_EQ(picture.width, 32);
             EXPECT_EQ(picture.preview.pixel(0, 0), colours[1]);
         }
@@ -112,14 +128,14 @@ TEST(Icon, TransparencyFromTheAndMaskOrFromAlpha)
 {
     constexpr QRgb red = 0xffff0000, half = qRgba(0, 0, 255, 128);
     // Below 32 bits the AND mask makes the pixel transparent.
-    const Picture masked = decode(iconFile(iconType, {{2, 2, iconImageOf(pictureOf(2, 2, {red, 0, red, red}), 8)}}));
+    const Picture masked = decodeIcon(iconFile(iconType, {{2, 2, iconImageOf(pictureOf(2, 2, {red, 0, red, red}), 8)}}));
     EXPECT_EQ(masked.preview, pictureOf(2, 2, {red, 0, red, red}));
 
     // At 32 bits the alpha byte rules and the AND mask is not applied: here
     // every mask bit is set, and only the pixel of alpha 0 is transparent.
     QByteArray image = iconImageOf(pictureOf(2, 2, {red, half, 0, red}), 32);
     image.replace(image.size() - 8, 8, QByteArray(8, char(0xff)));
-    const Picture alpha = decode(iconFile(iconType, {{2, 2, image}}));
+    const Picture alpha = decodeIcon(iconFile(iconType, {{2, 2, image}}));
     EXPECT_EQ(alpha.preview, pictureOf(2, 2, {red, half, 0, red}));
 }
 
@@ -127,13 +143,13 @@ TEST(Icon, PngImages)
 {
     // The directory cannot say 300: the PNG's header gives the size.
     const QByteArray wide = writePng(solid(300, 20, colours[2]), true);
-    const Picture picture = decode(iconFile(iconType, {{0, 20, wide}}));
+    const Picture picture = decodeIcon(iconFile(iconType, {{0, 20, wide}}));
     EXPECT_EQ(picture.width, 300);
     EXPECT_EQ(picture.height, 20);
     EXPECT_EQ(picture.preview.pixel(0, 0), colours[2]);
 
     // An RGBA PNG counts as 32 bits against an 8-bit bitmap of the same size.
-    const Picture png = decode(iconFile(iconType, {{32, 32, iconImageOf(solid(32, 32, colours[0]), 8)},
+    const Picture png = decodeIcon(iconFile(iconType, {{32, 32, iconImageOf(solid(32, 32, colours[0]), 8)},
                                                     {32, 32, writePng(solid(32, 32, colours[1]), true)}}));
     EXPECT_EQ(png.preview.pixel(0, 0), colours[1]);
 }
@@ -141,11 +157,28 @@ TEST(Icon, PngImages)
 TEST(Icon, NoImageIsAnEmptyPicture)
 {
     for (const auto decoder : {decodeIco, decodeCur}) {
-        const Picture picture = decoder(bytesOf(iconFile(iconType, {})));
+        SCOPED_TRACE(decoder == decodeCur ? "as a cursor" : "as an icon");
+        const Picture picture = decodeBytes([&](const Input& input) { return decoder(input, 32); }, iconFile(iconType, {}));
         EXPECT_EQ(picture.width, 0);
         EXPECT_EQ(picture.height, 0);
         EXPECT_TRUE(picture.preview.isNull());
     }
+}
+
+TEST(Icon, TheProbeChoosesForTheScreensDepth)
+{
+    // A 16-bit X screen: the 8-bit image is closer to it than the 32-bit one.
+    if (!inChildRun()) {
+        QProcessEnvironment xcb;
+        xcb.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return adoptChildOutcome(runTestInChild({"xvfb-run", "-a", "-s", "-screen 0 320x240x16"}, xcb));
+    }
+    ASSERT_EQ(QGuiApplication::primaryScreen()->depth(), 16);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("icon.ico"));
+    writeBytes(path, iconFile(iconType, {{32, 32, iconImageOf(solid(32, 32, colours[0]), 32)},
+                                         {32, 32, iconImageOf(solid(32, 32, colours[1]), 8)}}));
+    EXPECT_EQ(probePicture(path).preview.pixel(0, 0), colours[1]);
 }
 
 } // namespace

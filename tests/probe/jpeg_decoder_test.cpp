@@ -1,5 +1,6 @@
 #include "slides/probe/decoders.h"
 #include "slides/probe/preview_size.h"
+#include "tests/probe/byte_builder.h"
 #include "tests/probe/memory_limit.h"
 #include "tests/probe/picture_writer.h"
 #include "text/error.h"
@@ -19,21 +20,6 @@ QImage halves(int width, int height, QRgb left, QRgb right)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, x < width / 2 ? left : right);
     return image;
-}
-
-Picture decode(const QByteArray& bytes)
-{
-    return decodeJpeg(Bytes(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size())));
-}
-
-QString failure(const QByteArray& bytes)
-{
-    try {
-        decode(bytes);
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return {};
 }
 
 // Lossy coding moves colours a little.
@@ -102,7 +88,7 @@ TEST(JpegDecoder, ReportsTheFrameSizeAndReducesEveryKind)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Picture picture = decode(writeJpeg(halves(c.width, c.height, c.left, c.right), c.options));
+        const Picture picture = decodeBytes(decodeJpeg, writeJpeg(halves(c.width, c.height, c.left, c.right), c.options));
         EXPECT_EQ(picture.width, c.width);
         EXPECT_EQ(picture.height, c.height);
         ASSERT_EQ(picture.preview.size(), previewDrawSize(c.width, c.height));
@@ -127,7 +113,7 @@ TEST(JpegDecoder, LastRowsSurviveTheStopAtTheEndMarker)
         for (int y = c.height - stripe; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
                 image.setPixel(x, y, black);
-        const QImage preview = decode(writeJpeg(image, {c.space})).preview;
+        const QImage preview = decodeBytes(decodeJpeg, writeJpeg(image, {c.space})).preview;
         ASSERT_EQ(preview.size(), drawn);
         for (int x = 0; x < drawn.width(); ++x)
             ASSERT_TRUE(near(preview.pixel(x, drawn.height() - 1), black)) << x;
@@ -137,8 +123,9 @@ TEST(JpegDecoder, LastRowsSurviveTheStopAtTheEndMarker)
 TEST(JpegDecoder, TruncatedPictureLoadsWithItsHeaderSize)
 {
     for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
         const QByteArray whole = writeJpeg(halves(1200, 810, red, blue), {JCS_RGB, progressive});
-        const Picture picture = decode(whole.left(whole.size() * 6 / 10));
+        const Picture picture = decodeBytes(decodeJpeg, whole.left(whole.size() * 6 / 10));
         EXPECT_EQ(picture.width, 1200);
         EXPECT_EQ(picture.height, 810);
         ASSERT_EQ(picture.preview.size(), QSize(240, 162));
@@ -150,10 +137,10 @@ TEST(JpegDecoder, FailsWithLibjpegsMessage)
 {
     const QByteArray jpeg = writeJpeg(halves(64, 64, red, blue));
     QByteArray noFrame = jpeg.left(frameSizeOffset(jpeg) - 5) + "\xff\xd9";
-    EXPECT_EQ(failure(QByteArray("\x89PNG\r\n\x1a\n", 8)), QStringLiteral("Not a JPEG file: starts with 0x89 0x50"));
-    EXPECT_EQ(failure(QByteArray("\xff", 1)), QStringLiteral("Not a JPEG file: starts with 0xff 0xff"));
-    EXPECT_EQ(failure(noFrame), QStringLiteral("JPEG datastream contains no image"));
-    EXPECT_EQ(failure(withFrameSize(jpeg, 0, 64)), QStringLiteral("Empty JPEG image (DNL not supported)"));
+    EXPECT_EQ(failureOf(decodeJpeg, QByteArray("\x89PNG\r\n\x1a\n", 8)), QStringLiteral("Not a JPEG file: starts with 0x89 0x50"));
+    EXPECT_EQ(failureOf(decodeJpeg, QByteArray("\xff", 1)), QStringLiteral("Not a JPEG file: starts with 0xff 0xff"));
+    EXPECT_EQ(failureOf(decodeJpeg, noFrame), QStringLiteral("JPEG datastream contains no image"));
+    EXPECT_EQ(failureOf(decodeJpeg, withFrameSize(jpeg, 0, 64)), QStringLiteral("Empty JPEG image (DNL not supported)"));
 }
 
 TEST(JpegDecoder, EndlessProgressiveScansAreCut)
@@ -164,29 +151,20 @@ TEST(JpegDecoder, EndlessProgressiveScansAreCut)
     const qsizetype scan = jpeg.indexOf("\xff\xda");
     const qsizetype next = nextMarker(jpeg, scan + 2);
     const QByteArray endless = jpeg.left(next) + jpeg.mid(scan, next - scan).repeated(1000) + jpeg.mid(next);
-    EXPECT_EQ(failure(endless), QStringLiteral("Scan number 1001 exceeds maximum scans (1000)"));
+    EXPECT_EQ(failureOf(decodeJpeg, endless), QStringLiteral("Scan number 1001 exceeds maximum scans (1000)"));
 }
 
 TEST(JpegDecoder, HugeDeclaredSizeStaysWithinMemory)
 {
-    if (!addressSpaceCanBeCapped())
-        GTEST_SKIP() << "a sanitized build cannot run with a capped address space";
+    RUN_WITH_MEMORY_CAP(400L << 20);
     // 65500 x 65500 as RGBA is 16 GB; the decoder must not come near it.
     const QImage small = halves(64, 64, red, blue);
-    const QByteArray baseline = withFrameSize(writeJpeg(small), 65500, 65500);
-    const QByteArray progressive = withFrameSize(writeJpeg(small, {JCS_RGB, true}), 65500, 65500);
-    const int status = runWithMemoryCap(400L << 20, [&] {
-        const Picture picture = decode(baseline);
-        if (picture.width != 65500 || picture.height != 65500 || picture.preview.size() != QSize(180, 180))
-            return 2;
-        const QString message = failure(progressive);
-        if (message != QStringLiteral("Backing store not supported")) {
-            std::fprintf(stderr, "progressive: %s\n", qPrintable(message));
-            return 3;
-        }
-        return 0;
-    });
-    EXPECT_EQ(status, 0);
+    const Picture picture = decodeBytes(decodeJpeg, withFrameSize(writeJpeg(small), 65500, 65500));
+    EXPECT_EQ(picture.width, 65500);
+    EXPECT_EQ(picture.height, 65500);
+    EXPECT_EQ(picture.preview.size(), QSize(180, 180));
+    EXPECT_EQ(failureOf(decodeJpeg, withFrameSize(writeJpeg(small, {JCS_RGB, true}), 65500, 65500)),
+              QStringLiteral("Backing store not supported"));
 }
 
 } // namespace

@@ -1,15 +1,21 @@
 #pragma once
 
-// Runs a piece of a test in a child process whose address space is capped,
-// so that a decoder that allocates what a header claims fails the test
-// instead of exhausting the machine.
+// Runs a test in a child process whose address space is capped, so that a
+// decoder that allocates what a header claims fails the test instead of
+// exhausting the machine. The child is this test executable started again
+// for the current test alone, never a fork of a process that owns a
+// QApplication.
+#include "tests/support/child_run.h"
+
 #include <QFile>
 
-#include <cstdio>
-#include <functional>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // AddressSanitizer reserves terabytes of address space, so a capped
@@ -21,31 +27,27 @@ inline bool addressSpaceCanBeCapped()
     return &__asan_init == nullptr;
 }
 
-// The exit status of `body` run in a child allowed `extraBytes` of address
-// space beyond what the test process already maps; 128 + signal when it
-// was killed, 125 when `body` threw (a std::bad_alloc under the cap, say):
-// the child never goes back into the test runner.
-inline int runWithMemoryCap(long extraBytes, const std::function<int()>& body)
+// Caps this process's address space at `extraBytes` beyond what it maps
+// now. Returns why it could not, or an empty text.
+inline std::string capAddressSpace(long extraBytes)
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
-        return -1;
+        return "cannot read /proc/self/statm to cap the address space";
     const long mappedBytes = statm.readLine().split(' ').value(0).toLong() * sysconf(_SC_PAGESIZE);
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const rlimit cap{rlim_t(mappedBytes + extraBytes), rlim_t(mappedBytes + extraBytes)};
-        setrlimit(RLIMIT_AS, &cap);
-        int status = 125;
-        try {
-            status = body();
-        } catch (...) {
-        }
-        std::fflush(nullptr);
-        _exit(status);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const rlimit cap{rlim_t(mappedBytes + extraBytes), rlim_t(mappedBytes + extraBytes)};
+    if (setrlimit(RLIMIT_AS, &cap) != 0)
+        return std::string("setrlimit(RLIMIT_AS) refused: ") + std::strerror(errno);
+    return {};
 }
+
+// The first statement of a test whose body must run with `extraBytes` of
+// address space beyond what the test process maps: the test runs again in
+// a child, which caps itself and runs the body, and takes its outcome.
+#define RUN_WITH_MEMORY_CAP(extraBytes)                                                                  \
+    if (!addressSpaceCanBeCapped())                                                                      \
+        GTEST_SKIP() << "a sanitized build cannot run in a capped address space";                        \
+    if (!inChildRun())                                                                                   \
+        return adoptChildOutcome(runTestInChild({}));                                                    \
+    if (const std::string refused = capAddressSpace(extraBytes); !refused.empty())                       \
+        GTEST_SKIP() << refused

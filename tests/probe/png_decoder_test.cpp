@@ -1,33 +1,17 @@
 #include "slides/probe/decoders.h"
 #include "slides/probe/preview_size.h"
+#include "tests/probe/byte_builder.h"
 #include "tests/probe/memory_limit.h"
 #include "tests/probe/picture_writer.h"
+#include "tests/probe/png_header.h"
 #include "text/error.h"
 
 #include <gtest/gtest.h>
 
 #include <QtEndian>
 
-#include <string>
-
-#include <zlib.h>
 
 namespace {
-
-Picture decode(const QByteArray& bytes)
-{
-    return decodePng(Bytes(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size())));
-}
-
-std::string failure(const QByteArray& bytes)
-{
-    try {
-        decode(bytes);
-    } catch (const Error& error) {
-        return error.message().toStdString();
-    }
-    return {};
-}
 
 // A test picture of any PNG kind: `sample` gives each raw sample, `expected`
 // the pixel libpng's expansion must make of it.
@@ -168,7 +152,7 @@ TEST(PngDecoder, EveryColourTypeAndBitDepthDecodesExactly)
     for (const Kind& kind : kinds)
         for (const bool interlaced : {false, true}) {
             SCOPED_TRACE(testing::Message() << kind.name << (interlaced ? " interlaced" : ""));
-            const Picture picture = decode(writeKind(kind, interlaced));
+            const Picture picture = decodeBytes(decodePng, writeKind(kind, interlaced));
             EXPECT_EQ(picture.width, kindWidth);
             EXPECT_EQ(picture.height, kindHeight);
             ASSERT_EQ(picture.preview.size(), QSize(kindWidth, kindHeight));
@@ -184,7 +168,7 @@ TEST(PngDecoder, LargeInterlacedPictureIsReducedLikeAPlainOne)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, qRgba(x % 256, y % 256, (x * y) % 256, (x + y) % 256));
-    const Picture plain = decode(writePng(image, true));
+    const Picture plain = decodeBytes(decodePng, writePng(image, true));
     ASSERT_EQ(plain.preview.size(), QSize(240, 162));
     PngOptions options;
     options.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
@@ -201,33 +185,7 @@ TEST(PngDecoder, LargeInterlacedPictureIsReducedLikeAPlainOne)
             }
         },
         options);
-    EXPECT_EQ(decode(interlaced).preview, plain.preview);
-}
-
-// A valid picture's bytes and the offset of its header chunk's fields.
-constexpr qsizetype ihdrData = 16, ihdrCrc = ihdrData + 13;
-
-QByteArray fixIhdrCrc(QByteArray png)
-{
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17);
-    for (int i = 0; i < 4; ++i)
-        png[ihdrCrc + i] = char(crc >> (24 - 8 * i));
-    return png;
-}
-
-QByteArray withIhdrByte(QByteArray png, qsizetype field, int value)
-{
-    png[ihdrData + field] = char(value);
-    return fixIhdrCrc(png);
-}
-
-QByteArray withIhdrSize(QByteArray png, quint32 width, quint32 height)
-{
-    for (int i = 0; i < 4; ++i) {
-        png[ihdrData + i] = char(width >> (24 - 8 * i));
-        png[ihdrData + 4 + i] = char(height >> (24 - 8 * i));
-    }
-    return fixIhdrCrc(png);
+    EXPECT_EQ(decodeBytes(decodePng, interlaced).preview, plain.preview);
 }
 
 QByteArray smallPng()
@@ -271,7 +229,7 @@ TEST(PngDecoder, BadSignatureOrHeaderChunkIsWrongFormat)
         {"interlace 2", withIhdrByte(png, 12, 2)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(failure(c.bytes), "Wrong image format") << c.name;
+        EXPECT_EQ(failureOf(decodePng, c.bytes), "Wrong image format") << c.name;
 }
 
 TEST(PngDecoder, DamageAfterTheHeaderGivesLibpngsMessage)
@@ -297,27 +255,19 @@ TEST(PngDecoder, DamageAfterTheHeaderGivesLibpngsMessage)
         {"over the width cap", withIhdrSize(png, 1'048'577, 1), "Picture too large to read: 1048577 x 1 pixels"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(failure(c.bytes), c.message) << c.name;
+        EXPECT_EQ(failureOf(decodePng, c.bytes), c.message) << c.name;
 }
 
 TEST(PngDecoder, HugeDeclaredSizeStaysWithinMemory)
 {
-    if (!addressSpaceCanBeCapped())
-        GTEST_SKIP() << "a sanitized build cannot run with a capped address space";
+    RUN_WITH_MEMORY_CAP(200L << 20);
     // 100000 x 100000 as RGBA is 40 GB; 1048576 x 2^31 - 1 is 8 PB.
     const QByteArray png = smallPng();
-    const QByteArray huge[] = {withIhdrSize(png, 100000, 100000), withIhdrSize(png, 1'048'576, 0x7fffffff)};
-    const int status = runWithMemoryCap(200L << 20, [&] {
-        for (const QByteArray& bytes : huge) {
-            const std::string message = failure(bytes);
-            if (message != "Not enough image data") {
-                std::fprintf(stderr, "%s\n", message.c_str());
-                return 2;
-            }
-        }
-        return 0;
-    });
-    EXPECT_EQ(status, 0);
+    for (const QSize size : {QSize(100000, 100000), QSize(1'048'576, 0x7fffffff)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        EXPECT_EQ(failureOf(decodePng, withIhdrSize(png, quint32(size.width()), quint32(size.height()))),
+                  "Not enough image data");
+    }
 }
 
 } // namespace

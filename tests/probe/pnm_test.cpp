@@ -12,16 +12,15 @@ const QImage bits = pictureOf(3, 2, {black, white, black, white, black, white});
 const QImage greys = pictureOf(3, 2, {black, grey128, white, white, grey128, black});
 const QImage colours = pictureOf(3, 2, {red, green, blue, white, black, grey119});
 
-Picture decode(const QByteArray& file) { return decodePnm(bytesOf(file)); }
-
 TEST(Pnm, EveryFormatPlainAndRawWithComments)
 {
     const struct {
         const char* name;
         QByteArray file;
         const QImage& expected;
+        bool qtReadsIt = true; // Qt's reader wants blanks between a plain bitmap's digits
     } cases[] = {
-        {"P1, digits run together", "P1\n# a comment\n3 2\n1 0 1\n010\n", bits},
+        {"P1, digits run together", "P1\n# a comment\n3 2\n1 0 1\n010\n", bits, false},
         {"P2, comments between fields", "P2\n3 # the width\n2\n# the largest value\n255\n0 128 255\n255 128 0\n", greys},
         {"P3, largest value 15", "P3 3 2 15\n15 0 0  0 15 0  0 0 15\n15 15 15  0 0 0  7 7 7\n", colours},
         {"P4", ByteBuilder().text("P4\n3 2\n").u8(0b10100000).u8(0b01000000), bits},
@@ -42,13 +41,15 @@ TEST(Pnm, EveryFormatPlainAndRawWithComments)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Picture picture = decode(c.file);
+        const Picture picture = decodeBytes(decodePnm, c.file);
         EXPECT_EQ(picture.width, 3);
         EXPECT_EQ(picture.height, 2);
         EXPECT_EQ(picture.preview, c.expected);
-        // Qt's own reader agrees, within its rounding, where it reads the
-        // file (it wants blanks between a plain bitmap's digits).
+        // Qt's own reader agrees, within its rounding.
+        if (!c.qtReadsIt)
+            continue;
         const QImage qt = QImage::fromData(c.file).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(qt.size(), QSize(3, 2)) << "Qt's reader read no picture";
         for (int y = 0; y < qt.height(); ++y)
             for (int x = 0; x < 3; ++x)
                 EXPECT_LE(std::abs(qGray(qt.pixel(x, y)) - qGray(c.expected.pixel(x, y))), 1) << x << ", " << y;
@@ -82,7 +83,7 @@ TEST(Pnm, LargeRasterFedByRows)
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 480; ++x)
             file.append(char(x < 240 ? 0 : 255));
-    const Picture picture = decode(file);
+    const Picture picture = decodeBytes(decodePnm, file);
     ASSERT_EQ(picture.preview.size(), QSize(240, 1));
     EXPECT_EQ(picture.preview.pixel(0, 0), black);
     EXPECT_EQ(picture.preview.pixel(239, 0), white);

@@ -34,13 +34,13 @@ TEST(PreviewReducer, HalvesStayHalvesAtEveryRatio)
     } cases[] = {
         {{480, 360}, {240, 180}}, {{1200, 810}, {240, 162}}, {{6000, 10}, {240, 1}}, {{240, 180}, {240, 180}}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source.width() << " x " << c.source.height());
         const QImage preview = reduceRows(halves(c.source, red, blue), c.target);
         ASSERT_EQ(preview.size(), c.target);
         EXPECT_EQ(preview.format(), QImage::Format_ARGB32);
         for (int y = 0; y < c.target.height(); ++y)
             for (int x = 0; x < c.target.width(); ++x)
-                ASSERT_EQ(preview.pixel(x, y), x < c.target.width() / 2 ? red : blue)
-                    << c.source.width() << " x " << c.source.height() << " at " << x << ", " << y;
+                ASSERT_EQ(preview.pixel(x, y), x < c.target.width() / 2 ? red : blue) << x << ", " << y;
     }
 }
 

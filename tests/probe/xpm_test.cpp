@@ -8,8 +8,6 @@ namespace {
 constexpr QRgb red = 0xffff0000, green = 0xff00ff00, blue = 0xff0000ff;
 constexpr QRgb navyBlue = 0xff000080, grey50 = 0xff7f7f7f; // X11 "navy blue" and "gray50"
 
-Picture decode(const QByteArray& file) { return decodeXpm(bytesOf(file)); }
-
 QByteArray xpm(const QByteArray& values, const QByteArray& rest)
 {
     return "/* XPM */\nstatic char *picture[] = {\n/* width height ncolors chars_per_pixel */\n\"" + values +
@@ -26,7 +24,7 @@ const QByteArray colourTable = "\".. c None\",\n"
 TEST(Xpm, ColoursAsDeclaredNoneTransparent)
 {
     // With a hot spot after the four values.
-    const Picture picture = decode(xpm("4 2 6 2 1 1", colourTable + "\"..#a#b#c\",\n\"#d#e#a..\"\n"));
+    const Picture picture = decodeBytes(decodeXpm, xpm("4 2 6 2 1 1", colourTable + "\"..#a#b#c\",\n\"#d#e#a..\"\n"));
     EXPECT_EQ(picture.width, 4);
     EXPECT_EQ(picture.height, 2);
     EXPECT_EQ(picture.preview, pictureOf(4, 2, {0, red, green, blue, navyBlue, grey50, red, 0}));
@@ -36,7 +34,7 @@ TEST(Xpm, LargePictureReduced)
 {
     // 480 x 2 of 1-character pixels halves to 240 x 1: red left, blue right.
     const QByteArray row = '"' + QByteArray(240, 'r') + QByteArray(240, 'b') + "\",\n";
-    const Picture picture = decode(xpm("480 2 2 1", "\"r c red\",\n\"b c blue\",\n" + row + row));
+    const Picture picture = decodeBytes(decodeXpm, xpm("480 2 2 1", "\"r c red\",\n\"b c blue\",\n" + row + row));
     EXPECT_EQ(picture.width, 480);
     ASSERT_EQ(picture.preview.size(), QSize(240, 1));
     EXPECT_EQ(picture.preview.pixel(0, 0), red);
@@ -62,6 +60,11 @@ TEST(Xpm, DamageFailsWithItsKind)
         {"wider than Qt reads", xpm("40000 1 1 1", ""), QStringLiteral("Picture too large to read: 40000 x 1 pixels")},
         {"more pixels than the cap", xpm("5000 5000 1 1", ""),
          QStringLiteral("Picture too large to read: 5000 x 5000 pixels")},
+        {"more colours than the cap", xpm("1 1 1048577 1", ""), QStringLiteral("Picture too large to read: 1 x 1 pixels")},
+        // Qt's reader would take the row's first 8 characters, holding all of them.
+        {"a row longer than any the picture needs",
+         xpm("4 2 6 2", colourTable + '"' + QByteArray("#a").repeated(4 + 2049) + "\",\n\"#d#e#a..\"\n"),
+         QStringLiteral("Invalid XPM data")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(failureOf(decodeXpm, c.file), c.message) << c.name;
