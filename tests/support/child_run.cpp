@@ -35,7 +35,7 @@ ChildRun runTestInChild(const QStringList& launcher, const QProcessEnvironment& 
     childEnvironment.insert(environment);
     childEnvironment.insert(childMark, QStringLiteral("1"));
     QStringList command = launcher;
-    command << QCoreApplication::applicationFilePath() << "--gtest_filter=" + currentTestName();
+    command << QCoreApplication::applicationFilePath() << "--gtest_filter=" + currentTestName() << "--gtest_color=no";
 
     QProcess child;
     child.setProcessEnvironment(childEnvironment);
