@@ -1,6 +1,10 @@
 #include "shell/directory_edit.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QStyle>
@@ -28,6 +32,7 @@ DirectoryEdit::DirectoryEdit(QWidget* parent)
     layout->addWidget(edit_);
     layout->addWidget(button_);
     setFocusProxy(edit_);
+    edit_->installEventFilter(this);
     connect(button_, &QToolButton::clicked, this, &DirectoryEdit::browse);
 }
 
@@ -53,4 +58,44 @@ void DirectoryEdit::browse()
     const QString chosen = chooser_(this, chooserStart(text(), rootDir_));
     if (!chosen.isEmpty())
         setText(chosen);
+}
+
+QString DirectoryEdit::droppedFolder(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo item(url.toLocalFile());
+        if (item.isDir())
+            return item.absoluteFilePath();
+        if (item.exists())
+            return item.absolutePath();
+        return {};
+    }
+    return {};
+}
+
+bool DirectoryEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != edit_)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (droppedFolder(drag->mimeData()).isEmpty())
+            return false; // text dragged in is the line edit's own business
+        drag->acceptProposedAction();
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString folder = droppedFolder(drop->mimeData());
+        if (folder.isEmpty())
+            return false;
+        setText(folder);
+        drop->acceptProposedAction();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

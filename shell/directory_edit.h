@@ -6,6 +6,7 @@
 #include <functional>
 
 class QLineEdit;
+class QMimeData;
 class QToolButton;
 
 // A folder edit: a line edit and a button that opens a folder chooser. The
@@ -34,6 +35,14 @@ public:
 
     // Opens the chooser and puts a confirmed folder into the text.
     void browse();
+
+    // The folder a drop names: the first local item dropped when it is a
+    // folder, the folder holding it when it is a file; empty otherwise.
+    static QString droppedFolder(const QMimeData* data);
+
+protected:
+    // A folder or a file dragged from a file manager onto the edit.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLineEdit* edit_;
