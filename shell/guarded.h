@@ -30,5 +30,5 @@ auto guarded(Handler handler)
 template <typename Finished>
 auto guardedResult(Finished finished)
 {
-    return [finished = std::move(finished)](const auto& result) { guarded([&] { finished(result); })(); };
+    return [finished = std::move(finished)](const auto&... result) { guarded([&] { finished(result...); })(); };
 }

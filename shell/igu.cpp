@@ -5,6 +5,11 @@
 #include "cover/cover_update.h"
 #include "folder/slideshow_folder.h"
 #include "jobs/job_progress.h"
+#include "photos/import_job.h"
+#include "photos/import_report.h"
+#include "photos/zip_job.h"
+#include "photos/zip_name.h"
+#include "photos/zip_report.h"
 #include "shell/combo.h"
 #include "shell/directory_edit.h"
 #include "shell/file_list_box.h"
@@ -58,6 +63,8 @@ void TForm1::connectHandlers()
     onClick(ButtonMettreAJourIndex, &TForm1::ButtonMettreAJourIndexClick);
     onClick(ButtonEtape2, &TForm1::ButtonEtape2Click);
     onClick(ButtonEtape3, &TForm1::ButtonEtape3Click);
+    onClick(ButtonImporter, &TForm1::ButtonImporterClick);
+    onClick(ButtonCreerZip, &TForm1::ButtonCreerZipClick);
     onClick(ButtonAnnuler, &TForm1::ButtonAnnulerClick);
     onClick(ButtonOuvrir, &TForm1::ButtonOuvrirClick);
 
@@ -144,6 +151,59 @@ void TForm1::ButtonEtape3Click()
     startJob(slideGenerationJob(*jobs_, run, shown, guardedResult(finished)));
 }
 
+void TForm1::ButtonImporterClick()
+{
+    const QString folder = DirectoryEdit1->text();
+    if (folder.isEmpty()) {
+        appendLines(MemoEtape1, noSlideshowFolderLines());
+        return;
+    }
+    const PhotoImport import = planPhotoImport(DirectoryEdit2->text(), folder, selectionIndex(CBCommentaires) == 1);
+    const int count = int(import.originals.size());
+    if (count == 0) {
+        appendLines(MemoEtape1, noPhotoLines(import.originalsFolder));
+        return;
+    }
+    createSlideshowFolders(folder);
+    showProgress(0, count);
+    auto skipped = std::make_shared<int>(0);
+    const auto imported = [this, count, skipped](int index, const QString& skippedLine) {
+        if (!skippedLine.isEmpty()) {
+            appendLines(MemoEtape1, {skippedLine});
+            ++*skipped;
+        }
+        showProgress(index + 1, count);
+    };
+    const auto finished = [this, folder, import, count, skipped](const JobRunner::Result& result) {
+        showFolderInList(import.imageFolder); // what was imported, even when the import stopped
+        if (result.outcome == JobRunner::Outcome::Cancelled) {
+            showProgress(result.delivered, count, true);
+            return;
+        }
+        if (result.error)
+            std::rethrow_exception(result.error);
+        appendLines(MemoEtape1, importDoneLines(folder, count - *skipped));
+    };
+    startJob(photoImportJob(*jobs_, import, imported, guardedResult(finished)));
+}
+
+void TForm1::ButtonCreerZipClick()
+{
+    const QString folder = DirectoryEdit1->text(), zipName = EdFilenameZip->text();
+    checkZipName(zipName);
+    const auto progress = [this](int done, int count) { showProgress(done, count); };
+    const auto finished = [this, folder, zipName](const JobRunner::Result& result, const OriginalsZip& zip) {
+        if (result.outcome == JobRunner::Outcome::Cancelled) {
+            showProgress(ProgressEtape3->value(), zip.photos, true);
+            return;
+        }
+        if (result.error)
+            std::rethrow_exception(result.error);
+        appendLines(MemoEtape4, zipReport(folder, zipName, zip));
+    };
+    startJob(originalsZipJob(*jobs_, DirectoryEdit2->text(), folder, zipName, progress, guardedResult(finished)));
+}
+
 void TForm1::ButtonAnnulerClick()
 {
     jobs_->cancel();
@@ -186,6 +246,14 @@ void TForm1::showProgress(int done, int count, bool cancelled)
     ProgressEtape3->setValue(count > 0 ? done : 1);
     ProgressEtape3->setFormat(progressText(done, count, cancelled));
     ProgressEtape3->setTextVisible(true);
+}
+
+void TForm1::showFolderInList(const QString& folder)
+{
+    if (FileListBox1->directory() == folder)
+        FileListBox1->reread();
+    else
+        FileListBox1->setDirectory(folder);
 }
 
 void TForm1::CBZIPChange()

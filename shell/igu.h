@@ -30,6 +30,8 @@ public:
     void EdSousTitreChange();
     void EdFilenameZipChange();
     void EdSignatureChange();
+    void ButtonImporterClick();
+    void ButtonCreerZipClick();
     void ButtonAnnulerClick();
     void ButtonOuvrirClick();
 
@@ -48,6 +50,8 @@ private:
     void connectHandlers();
     void lockTemplate();
     void showProgress(int done, int count, bool cancelled = false);
+    // Points the file list at `folder` and reads it, whether or not it already showed that folder.
+    void showFolderInList(const QString& folder);
 
     JobRunner* jobs_;
     ControlLock jobLock_;

@@ -1,5 +1,6 @@
 #include "slides/slide_run.h"
 
+#include "jobs/closing_step.h"
 #include "jobs/ordered_job.h"
 #include "jobs/run_and_wait.h"
 #include "slides/slide_pages.h"
@@ -32,21 +33,7 @@ JobRunner::Job slideGenerationJob(const JobRunner& runner, const SlideRun& run, 
             shown(index, picture);
             writePages(run, index, picture);
         },
-        [run, finished = std::move(finished)](const JobRunner::Result& result) {
-            JobRunner::Result ended = result;
-            if (ended.delivered > 0) {
-                try {
-                    flushFolder(run.slideshowFolder);
-                } catch (...) {
-                    if (ended.outcome == JobRunner::Outcome::Completed) {
-                        ended.outcome = JobRunner::Outcome::Failed;
-                        ended.error = std::current_exception();
-                    }
-                }
-            }
-            if (finished)
-                finished(ended);
-        });
+        withClosingStep([folder = run.slideshowFolder] { flushFolder(folder); }, std::move(finished)));
 }
 
 void runSlideGeneration(JobRunner& runner, const SlideRun& run, const PictureShown& shown)

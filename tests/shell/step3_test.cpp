@@ -106,7 +106,7 @@ TEST_F(RunStepTest, WritesBothPagesOfEveryImageThenReportsAndShowsStepFour)
 TEST_F(RunStepTest, AnUnreadableDisplayTimeBecomesFive)
 {
     addPictures({{"a.png", 4, 4}});
-    for (const QString& typed : {"abc", "7 ", "-5", ""}) {
+    for (const char* typed : {"abc", "7 ", "-5", ""}) {
         form->LEDuree->setText(typed);
         form->ButtonEtape3->click();
         waitForJob(*form);

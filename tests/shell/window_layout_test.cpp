@@ -87,8 +87,9 @@ TEST_F(WindowTest, TextBoxesGrowWithTheWindowAndThePreviewDoesNot)
     for (std::size_t i = 0; i < small.size(); ++i) {
         SCOPED_TRACE(names[i]);
         EXPECT_GT(large[i].height(), small[i].height());
-        if (i != 2) // the file list keeps the design's width
+        if (i != 2) { // the file list keeps the design's width
             EXPECT_GT(large[i].width(), small[i].width());
+        }
     }
     EXPECT_EQ(form->Image1->size(), QSize(240, 180));
 }
