@@ -1,5 +1,7 @@
 // Any bytes as a photo file: the import either makes its JPEG or refuses the
-// photo with a reason, and never crashes, hangs or reads out of bounds.
+// photo with a reason, the ZIP's count of GPS positions answers yes or no,
+// and neither crashes, hangs or reads out of bounds.
+#include "photos/gps_position.h"
 #include "photos/import_photo.h"
 #include "photos/unreadable_photo.h"
 
@@ -20,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
         std::abort();
     file.close();
+    hasGpsPosition(path);
     try {
         webJpeg(path, importBox(false));
     } catch (const UnreadablePhoto&) {
