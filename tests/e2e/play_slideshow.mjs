@@ -2,8 +2,10 @@
 // its pages. Usage: node play_slideshow.mjs <expectations.json>
 // The expectations: { folder, title, subtitleText, signature, withZip,
 // startMode: "auto"|"manu", withComments, delaySeconds,
-// images: [{ name, width, height }] }. Exits 0 when every check passes.
+// images: [{ name, width, height }], zip: { name, sha256 } }; with zip, the
+// cover's download link must download that file. Exits 0 when every check passes.
 import { chromium } from 'playwright-core';
+import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -16,9 +18,11 @@ const failures = [];
 const check = (ok, what) => { if (!ok) failures.push(what); };
 
 const profile = mkdtempSync(join(tmpdir(), 'kelvora-chromium-'));
+const downloads = mkdtempSync(join(tmpdir(), 'kelvora-downloads-'));
 const context = await chromium.launchPersistentContext(profile, {
   executablePath: '/usr/bin/chromium',
   headless: true,
+  acceptDownloads: true,
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
          '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
@@ -47,6 +51,18 @@ try {
   const download = page.getByText('Télécharger toutes les photos');
   check((await download.count() === 1 && await download.isVisible()) === expected.withZip,
         `cover: download column shown is not ${expected.withZip}`);
+  if (expected.zip) {
+    try {
+      const [file] = await Promise.all([page.waitForEvent('download', { timeout: 10000 }), download.click()]);
+      check(file.url() === url(expected.zip.name), `cover: download link leads to ${file.url()}`);
+      const saved = join(downloads, 'download');
+      await file.saveAs(saved);
+      const sha256 = createHash('sha256').update(readFileSync(saved)).digest('hex');
+      check(sha256 === expected.zip.sha256, `cover: the download is not ${expected.zip.name} (SHA-256 ${sha256})`);
+    } catch (error) {
+      check(false, `cover: no download (${error.message})`);
+    }
+  }
   const start = await follow('index.html', 'Visionner le diaporama');
   check(start === url(`0-${expected.startMode}.html`), `cover: start link leads to ${start}`);
 
@@ -93,6 +109,7 @@ try {
 } finally {
   await context.close();
   rmSync(profile, { recursive: true, force: true });
+  rmSync(downloads, { recursive: true, force: true });
 }
 
 for (const failure of failures) console.error(failure);
