@@ -1,5 +1,6 @@
 #include "slides/probe/byte_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 ByteReader::ByteReader(const Input& input, QString failure, quint64 position)
