@@ -44,13 +44,15 @@ void onProgress(zip_t*, double fraction, void* state)
     const int done = int(std::floor(fraction * writing.count + 1e-6));
     if (done > writing.done) {
         writing.done = done;
-        writing.progress(done, writing.count);
+        if (writing.progress)
+            writing.progress(done, writing.count);
     }
 }
 
 int onCancel(zip_t*, void* state)
 {
-    return static_cast<Writing*>(state)->cancelled() ? 1 : 0;
+    const Writing& writing = *static_cast<const Writing*>(state);
+    return writing.cancelled && writing.cancelled() ? 1 : 0;
 }
 
 ZipPtr openArchive(const QString& path)
@@ -92,7 +94,7 @@ OriginalsZip zipOriginals(const QString& originalsFolder, const QString& slidesh
     result.photos = int(names.size());
     QStringList paths;
     for (const QString& name : names) {
-        if (cancelled()) {
+        if (cancelled && cancelled()) {
             result.cancelled = true;
             return result;
         }

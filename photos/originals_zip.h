@@ -17,7 +17,7 @@ struct OriginalsZip {
 // or a cancel leaves no partial file and an earlier archive as it was.
 // `progress(done, count)` is told how many photos are packed;
 // `cancelled()` is polled throughout, and once it returns true the archive
-// is abandoned. Callable from any thread.
+// is abandoned. Either may be empty. Callable from any thread.
 // Throws Error, with nothing written:
 // - "Nom de fichier ZIP invalide: "{zipName}"" for a name checkZipName() refuses;
 // - "Unable to create file "{path}"" for an empty slideshow folder, or one

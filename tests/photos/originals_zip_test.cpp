@@ -117,7 +117,7 @@ TEST_F(OriginalsZipTest, PacksTheOriginalsByteForByteInNameOrder)
 TEST_F(OriginalsZipTest, ReplacesAnEarlierFileWhateverItHolds)
 {
     writeBytes(show + "/photos.zip", "an earlier file, not even an archive");
-    zip("photos.zip");
+    zipOriginals(originals, show, "photos.zip", {}, {}); // no progress shown, no cancel asked
     EXPECT_EQ(entriesOf(show + "/photos.zip"), expectedEntries());
     EXPECT_EQ(folderEntries(show), QStringList{"photos.zip"});
 }
@@ -168,11 +168,11 @@ TEST_F(OriginalsZipTest, FailureLeavesNoPartialFile)
     EXPECT_EQ(readBytes(show + "/photos.zip"), earlier);
     EXPECT_EQ(folderEntries(show), QStringList{"photos.zip"});
 
-    EXPECT_EQ(errorOf([&] { zipOriginals(originals, dir.filePath("missing"), "photos.zip", {}, [] { return false; }); }),
+    EXPECT_EQ(errorOf([&] { zipOriginals(originals, dir.filePath("missing"), "photos.zip", {}, {}); }),
               "Unable to create file \"" + dir.filePath("missing") + "/photos.zip\"");
-    EXPECT_EQ(errorOf([&] { zipOriginals(originals, "", "photos.zip", {}, [] { return false; }); }),
+    EXPECT_EQ(errorOf([&] { zipOriginals(originals, "", "photos.zip", {}, {}); }),
               "Unable to create file \"/photos.zip\"");
-    EXPECT_EQ(errorOf([&] { zipOriginals(show, show, "empty.zip", {}, [] { return false; }); }),
+    EXPECT_EQ(errorOf([&] { zipOriginals(show, show, "empty.zip", {}, {}); }),
               "Aucune photo à importer dans \"" + show + "\"");
     EXPECT_EQ(folderEntries(show), QStringList{"photos.zip"});
     EXPECT_EQ(folderEntries(dir.path()), QStringList({"originals", "show"}));
