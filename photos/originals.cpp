@@ -1,11 +1,8 @@
 #include "photos/originals.h"
 
-#include "photos/name_collation.h"
+#include "text/name_order.h"
 
 #include <QDir>
-
-#include <algorithm>
-#include <vector>
 
 bool isPhotoName(const QString& name)
 {
@@ -20,25 +17,5 @@ QStringList listOriginals(const QString& folder, const QLocale& locale)
         return {};
     QStringList names = QDir(folder).entryList(QDir::Files, QDir::Unsorted);
     names.removeIf([](const QString& name) { return !isPhotoName(name); });
-
-    // One sort key per name: n log n key compares rather than as many collations.
-    const QCollator collator = photoNameCollator(locale);
-    struct Entry {
-        QCollatorSortKey key;
-        const QString* name;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(std::size_t(names.size()));
-    for (const QString& name : names)
-        entries.push_back({collator.sortKey(name), &name});
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        const int order = a.key.compare(b.key);
-        return order != 0 ? order < 0 : QString::compare(*a.name, *b.name, Qt::CaseSensitive) < 0;
-    });
-
-    QStringList sorted;
-    sorted.reserve(qsizetype(entries.size()));
-    for (const Entry& entry : entries)
-        sorted.append(*entry.name);
-    return sorted;
+    return sortedNames(names, nameCollator(locale, true));
 }
