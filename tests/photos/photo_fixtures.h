@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/qt_printers.h"
+
 // Small pictures made with libvips for the import's tests, the EXIF blocks
 // they carry built byte by byte, and what the tests read back from the
 // pictures the import writes.
@@ -21,12 +23,6 @@
 #include <ostream>
 #include <stdexcept>
 #include <vector>
-
-// Failed comparisons show the text, not the object's bytes.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 using Colour = std::array<int, 3>;
 

@@ -2,6 +2,7 @@
 
 // Picture files built byte by byte, so that a fixture can be written inline
 // with a comment on each field, and what the decoders' tests share.
+#include "tests/support/qt_printers.h"
 #include "slides/probe/decoders.h"
 #include "text/error.h"
 
@@ -96,12 +97,6 @@ inline QImage asPreview(const QImage& picture)
             if (qAlpha(image.pixel(x, y)) == 0)
                 image.setPixel(x, y, 0);
     return image;
-}
-
-// Failed comparisons show the text, not the object's bytes.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
 }
 
 // Failed comparisons show the pixels, not the object's bytes.
