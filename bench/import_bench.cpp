@@ -5,6 +5,8 @@
 //
 //   import_bench [runs]      (build with -DKELVORA_BENCH=ON, Release)
 #include "bench/bench_support.h"
+#include "jobs/run_and_wait.h"
+#include "photos/import_job.h"
 #include "photos/import_photo.h"
 #include "photos/photo_library.h"
 #include "photos/vips_image.h"
@@ -16,10 +18,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -60,18 +60,13 @@ QString outputOf(const QString& outputs, const QString& source)
     return outputs + u'/' + QFileInfo(source).completeBaseName() + QStringLiteral(".jpg");
 }
 
-// Kelvora's import, one photo per worker thread at a time.
-void importAll(const QStringList& sources, const QString& outputs, int threads)
+// Kelvora's import of a folder of originals as the window runs it: the
+// import job on a runner of `workers` threads, into "{slideshow}/images_h810".
+void importAll(const QString& originals, const QString& slideshow, int workers)
 {
-    std::atomic<qsizetype> next{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&] {
-            for (qsizetype i = next++; i < sources.size(); i = next++)
-                importPhoto(sources[i], outputOf(outputs, sources[i]), importBox(false));
-        });
-    for (std::thread& worker : workers)
-        worker.join();
+    JobRunner runner(workers);
+    const PhotoImport import = planPhotoImport(originals, slideshow, false);
+    runAndWait(runner, photoImportJob(runner, import, [](int, const QString&) {}, {}));
 }
 
 void runEach(const QString& program, const QStringList& sources,
@@ -97,15 +92,15 @@ int main(int argc, char** argv)
     std::printf("Making the camera JPEG (%d x %d, quality 90)...\n", cameraWidth, cameraHeight);
     const QByteArray jpeg = cameraJpeg();
     const QStringList twenty = photoFolder(dir.filePath("20"), 20, jpeg);
-    const QStringList twoHundred = photoFolder(dir.filePath("200"), 200, jpeg);
+    photoFolder(dir.filePath("200"), 200, jpeg);
     const QString outputs = dir.filePath("out");
-    QDir().mkpath(outputs);
+    QDir().mkpath(outputs + "/images_h810");
     std::printf("%lld KB a photo, %d cores, median of %d runs\n\n", qint64(jpeg.size() / 1024), cores, runs);
 
     const std::vector<double> ms = medianMs(
         runs, {
-                  [&] { importAll(twenty, outputs, cores); },
-                  [&] { importAll(twenty, outputs, 1); },
+                  [&] { importAll(dir.filePath("20"), outputs, cores); },
+                  [&] { importAll(dir.filePath("20"), outputs, 1); },
                   [&] {
                       runEach("vipsthumbnail", twenty, [&](const QString& source) {
                           return QStringList{source, "--size", "1200x810",
@@ -118,17 +113,17 @@ int main(int argc, char** argv)
                           return QStringList{source, "-resize", "1200x810>", "-quality", "88", outputOf(outputs, source)};
                       });
                   },
-                  [&] { importAll(twoHundred, outputs, cores); },
+                  [&] { importAll(dir.filePath("200"), outputs, cores); },
               });
     const double kelvora = ms[0] / 20, oneThread = ms[1] / 20, vipsthumbnail = ms[2] / 20, convert = ms[3] / 20,
                  kelvora200 = ms[4] / 200;
 
     std::printf("per photo, 6000 x 4000 JPEG into 1200 x 810, quality 88:\n");
-    std::printf("  Kelvora, %d threads          %8.1f ms\n", cores, kelvora);
-    std::printf("  Kelvora, one thread          %8.1f ms\n", oneThread);
+    std::printf("  Kelvora, %d workers          %8.1f ms\n", cores, kelvora);
+    std::printf("  Kelvora, one worker          %8.1f ms\n", oneThread);
     std::printf("  vipsthumbnail, one a photo   %8.1f ms   %5.1f x Kelvora\n", vipsthumbnail, vipsthumbnail / kelvora);
     std::printf("  ImageMagick convert -resize  %8.1f ms   %5.1f x Kelvora\n", convert, convert / kelvora);
-    std::printf("\nKelvora per photo, %d threads: %.1f ms at 20 photos, %.1f ms at 200 (%.2f x)\n", cores, kelvora,
+    std::printf("\nKelvora per photo, %d workers: %.1f ms at 20 photos, %.1f ms at 200 (%.2f x)\n", cores, kelvora,
                 kelvora200, kelvora200 / kelvora);
     std::printf("libvips memory at its highest: %.0f MB\n", double(vips_tracked_get_mem_highwater()) / (1 << 20));
     return 0;
