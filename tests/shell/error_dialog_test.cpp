@@ -1,5 +1,6 @@
 #include "shell/error_dialog.h"
 #include "shell/guarded.h"
+#include "tests/support/child_run.h"
 #include "text/error.h"
 
 #include <QAbstractButton>
@@ -69,6 +70,7 @@ TEST(ErrorDialog, OkReturnsAndEveryOtherAnswerEndsTheProgramWithCodeZero)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("KELVORA_DIALOG_ANSWER", answer);
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        markAsChildRun(environment);
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ErrorDialogChild.*"});
         ASSERT_TRUE(child.waitForFinished(30000));

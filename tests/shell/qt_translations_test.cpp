@@ -1,4 +1,5 @@
 #include "shell/directory_edit.h"
+#include "tests/support/child_run.h"
 #include "shell/error_dialog.h"
 #include "shell/qt_translations.h"
 
@@ -175,6 +176,7 @@ TEST(QtTranslationsOnX, FrenchUnderXvfb)
     environment.insert("LANG", "fr_CH.UTF-8");
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("KELVORA_TRANSLATIONS_CHILD", "1");
+    markAsChildRun(environment);
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);

@@ -29,11 +29,16 @@ bool inChildRun()
     return qEnvironmentVariableIsSet(childMark);
 }
 
+void markAsChildRun(QProcessEnvironment& environment)
+{
+    environment.insert(childMark, QStringLiteral("1"));
+}
+
 ChildRun runTestInChild(const QStringList& launcher, const QProcessEnvironment& environment)
 {
     QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
     childEnvironment.insert(environment);
-    childEnvironment.insert(childMark, QStringLiteral("1"));
+    markAsChildRun(childEnvironment);
     QStringList command = launcher;
     command << QCoreApplication::applicationFilePath() << "--gtest_filter=" + currentTestName() << "--gtest_color=no";
 

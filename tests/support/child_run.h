@@ -12,6 +12,11 @@
 // Whether this process is such a child run of the current test.
 bool inChildRun();
 
+// Marks a child started by hand (one that may end through _Exit) as a child
+// run, so that it keeps its parent's temporary folders rather than making
+// its own, which nothing would remove.
+void markAsChildRun(QProcessEnvironment& environment);
+
 struct ChildRun {
     bool reachedTest; // the child ran the test; else what started it stopped first
     QString output;   // the child's output, both channels
