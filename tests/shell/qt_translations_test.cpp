@@ -1,7 +1,7 @@
 #include "shell/directory_edit.h"
-#include "tests/support/child_run.h"
 #include "shell/error_dialog.h"
 #include "shell/qt_translations.h"
+#include "tests/support/child_run.h"
 
 #include <QAbstractButton>
 #include <QApplication>
