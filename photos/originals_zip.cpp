@@ -23,11 +23,6 @@ struct ZipDiscard {
 };
 using ZipPtr = std::unique_ptr<zip_t, ZipDiscard>;
 
-Error unableToOpenFile(const QString& path)
-{
-    return Error(QStringLiteral("Unable to open file \"%1\"").arg(path));
-}
-
 // What libzip's callbacks report to while the archive is written.
 struct Writing {
     const std::function<void(int, int)>& progress;
@@ -124,7 +119,7 @@ OriginalsZip zipOriginals(const QString& originalsFolder, const QString& slidesh
     case ZIP_ER_CHANGED:
         throw unableToOpenFile(paths[std::min(writing.done, result.photos - 1)]);
     case ZIP_ER_WRITE:
-        throw Error(QStringLiteral("Stream write error"));
+        throw streamWriteError();
     default:
         throw unableToCreateFile(target);
     }

@@ -22,6 +22,7 @@
 #include "slides/display_time.h"
 #include "slides/slide_report.h"
 #include "slides/slide_run.h"
+#include "text/error.h"
 #include "text/path.h"
 
 #include <QCloseEvent>
@@ -213,7 +214,7 @@ void TForm1::ButtonOuvrirClick()
 {
     const QString path = joinPath(DirectoryEdit1->text(), QStringLiteral("index.html"));
     if (!QFileInfo(path).isFile())
-        throw Error(QStringLiteral("Unable to open file \"%1\"").arg(path));
+        throw unableToOpenFile(path);
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 

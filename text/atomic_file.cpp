@@ -65,7 +65,7 @@ void replaceFile(const QString& path, const QByteArray& bytes)
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         ::unlink(temporary.constData());
-        throw Error(QStringLiteral("Stream write error"));
+        throw streamWriteError();
     }
     if (::rename(temporary.constData(), targetName.constData()) != 0) {
         ::unlink(temporary.constData());
@@ -83,5 +83,5 @@ void flushFolder(const QString& folder)
     const bool synced = ::syncfs(fd) == 0;
     ::close(fd);
     if (!synced)
-        throw Error(QStringLiteral("Stream write error"));
+        throw streamWriteError();
 }

@@ -22,3 +22,15 @@ inline Error unableToCreateFile(const QString& path)
 {
     return Error(QStringLiteral("Unable to create file \"%1\"").arg(path));
 }
+
+// "Unable to open file "<path>"": the message of every file that cannot be read.
+inline Error unableToOpenFile(const QString& path)
+{
+    return Error(QStringLiteral("Unable to open file \"%1\"").arg(path));
+}
+
+// "Stream write error": the message of a write that failed part way (a full disk).
+inline Error streamWriteError()
+{
+    return Error(QStringLiteral("Stream write error"));
+}

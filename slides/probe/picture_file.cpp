@@ -11,7 +11,7 @@
 PictureFile::PictureFile(const QString& path) : path_(path), file_(path)
 {
     if (!file_.open(QIODevice::ReadOnly) || QFileInfo(path).isDir())
-        throw Error(QStringLiteral("Unable to open file \"%1\"").arg(path));
+        throw unableToOpenFile(path);
     size_ = quint64(file_.size());
 }
 
