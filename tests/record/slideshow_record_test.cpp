@@ -1,0 +1,120 @@
+#include "record/slideshow_record.h"
+#include "tests/support/files.h"
+#include "tests/support/qt_printers.h"
+#include "text/error.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A record of a later version: keys this one does not know, at the top and
+// inside an image, and an original whose name is not UTF-8.
+const QByteArray laterRecord = R"({
+    "captions": {
+        "001-a.jpg": "Le château"
+    },
+    "imported": {
+        "001-a.jpg": {
+            "box": [
+                1200,
+                810
+            ],
+            "conversion": "c1",
+            "original": "a.jpg",
+            "rating": 5,
+            "source": {
+                "modified": "1765900000123456789",
+                "size": "2048"
+            },
+            "written": {
+                "modified": "1765900001000000000",
+                "size": "512"
+            }
+        },
+        "002-été.jpg": {
+            "box": [
+                810,
+                810
+            ],
+            "conversion": "c1",
+            "original": "été.jpg",
+            "originalBytes": "e974e92e6a7067",
+            "source": {
+                "modified": "1",
+                "size": "3"
+            }
+        }
+    },
+    "version": 2
+}
+)";
+
+} // namespace
+
+TEST(SlideshowRecord, KeepsWhatALaterVersionAddedAndWritesTheSameText)
+{
+    const SlideshowRecord record = SlideshowRecord::fromJson(laterRecord);
+    ASSERT_EQ(record.imported.size(), 2);
+    const ImportedImage& a = record.imported["001-a.jpg"];
+    EXPECT_EQ(a.original, "a.jpg");
+    EXPECT_EQ(a.originalFileName, "a.jpg");
+    EXPECT_EQ(a.source, (FileStamp{2048, 1765900000123456789}));
+    EXPECT_EQ(a.box, QSize(1200, 810));
+    EXPECT_EQ(a.written, (FileStamp{512, 1765900001000000000}));
+    const ImportedImage& ete = record.imported["002-été.jpg"];
+    EXPECT_EQ(ete.originalFileName, "\xe9t\xe9.jpg");
+    EXPECT_FALSE(ete.written.exists()); // its conversion was under way
+
+    // Written again, with the version this program writes.
+    QByteArray expected = laterRecord;
+    expected.replace("\"version\": 2", "\"version\": 1");
+    EXPECT_EQ(record.toJson().toStdString(), expected.toStdString());
+}
+
+TEST(SlideshowRecord, FolderWithoutARecordHasAnEmptyOne)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(readRecord(dir.path()).imported.isEmpty());
+    EXPECT_TRUE(readRecord("").imported.isEmpty());
+    SlideshowRecord record;
+    record.imported.insert("001-a.jpg", {"a.jpg", "a.jpg", {1, 2}, {1200, 810}, "c1", {3, 4}, {}});
+    writeRecord(dir.path(), record);
+    EXPECT_EQ(readRecord(dir.path()).toJson(), record.toJson());
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{".kelvora.json"});
+}
+
+TEST(SlideshowRecord, DamagedRecordGivesItsReason)
+{
+    const struct {
+        QByteArray text;
+        QString reason;
+    } cases[] = {
+        {"", "JSON invalide à l'octet 0"},
+        {"{\"version\": 1,", "JSON invalide à l'octet 14"},
+        {"[1]", "le fichier n'est pas un objet JSON"},
+        {"{}", "« version » manque ou n'est pas un nombre"},
+        {"{\"version\": \"1\"}", "« version » manque ou n'est pas un nombre"},
+        {"{\"version\": 1, \"imported\": []}", "« imported » n'est pas un objet"},
+        {"{\"version\": 1, \"imported\": {\"x.jpg\": {}}}", "« original » manque ou n'est pas un texte"},
+        {"{\"version\": 1, \"imported\": {\"../x.jpg\": {}}}", "nom d'image invalide: \"../x.jpg\""},
+        {R"({"version": 1, "imported": {"x.jpg": {"original": "x", "source": {"size": "a", "modified": "1"}}}})",
+         "« size » n'est pas un nombre"},
+        {R"({"version": 1, "imported": {"x.jpg": {"original": "x", "source": {"size": "1", "modified": "1"},
+             "box": [1], "conversion": "c"}}})",
+         "« box » n'est pas une taille"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        writeBytes(recordPath(dir.path()), c.text);
+        try {
+            readRecord(dir.path());
+            ADD_FAILURE() << "read";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.message(),
+                      "Fichier du diaporama illisible: \"" + dir.path() + "/.kelvora.json\" (" + c.reason + ")");
+        }
+        EXPECT_EQ(readBytes(recordPath(dir.path())), c.text);
+    }
+}
