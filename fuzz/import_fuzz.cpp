@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
         std::abort();
     file.close();
-    hasGpsPosition(path);
+    hasGpsPosition(QFile::encodeName(path));
     try {
-        webJpeg(path, importBox(false));
+        webJpeg(QFile::encodeName(path), importBox(false));
     } catch (const UnreadablePhoto&) {
     }
     return 0;

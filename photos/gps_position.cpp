@@ -4,28 +4,54 @@
 #include "photos/tiff_gps.h"
 #include "photos/unreadable_photo.h"
 
-#include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
-// A TIFF file is its own metadata; libvips does not hand its tags on.
-bool tiffFileHasGps(QFile& file)
+QByteArray readAt(int fd, qint64 offset, qint64 length)
 {
-    return tiffHasGpsPosition([&file](qint64 offset, qint64 length) {
-        return file.seek(offset) ? file.read(length) : QByteArray();
-    });
+    QByteArray bytes(qsizetype(std::clamp<qint64>(length, 0, 1 << 20)), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, std::size_t(bytes.size() - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+// A TIFF file is its own metadata; libvips does not hand its tags on.
+bool tiffFileHasGps(int fd)
+{
+    const QByteArray magic = readAt(fd, 0, 4);
+    if (magic != QByteArrayLiteral("II*\0") && magic != QByteArrayLiteral("MM\0*"))
+        return false;
+    return tiffHasGpsPosition([fd](qint64 offset, qint64 length) { return readAt(fd, offset, length); });
+}
+
+QByteArray blob(VipsImage* header, const char* name)
+{
+    const void* data = nullptr;
+    size_t size = 0;
+    if (vips_image_get_typeof(header, name) == 0 || vips_image_get_blob(header, name, &data, &size) != 0)
+        return {};
+    return QByteArray::fromRawData(static_cast<const char*>(data), qsizetype(size));
 }
 
 // The EXIF block as libvips found it in the picture: a TIFF structure,
 // after the "Exif\0\0" that JPEG files put before it.
 bool exifHasGps(VipsImage* header)
 {
-    const void* data = nullptr;
-    size_t size = 0;
-    if (vips_image_get_typeof(header, VIPS_META_EXIF_NAME) == 0 ||
-        vips_image_get_blob(header, VIPS_META_EXIF_NAME, &data, &size) != 0)
-        return false;
-    QByteArray exif = QByteArray::fromRawData(static_cast<const char*>(data), qsizetype(size));
+    QByteArray exif = blob(header, VIPS_META_EXIF_NAME);
     if (exif.startsWith(QByteArrayLiteral("Exif\0\0")))
         exif = exif.sliced(6);
     return tiffHasGpsPosition([&exif](qint64 offset, qint64 length) {
@@ -33,18 +59,35 @@ bool exifHasGps(VipsImage* header)
     });
 }
 
+// A property of any prefix, with a value that is not empty: an attribute
+// (exif:GPSLatitude="46,12.5N") or an element (<exif:GPSLatitude>46,12.5N<).
+bool xmpHasProperty(const QString& xmp, const QString& property)
+{
+    const QRegularExpression pattern(QStringLiteral(R"((?:[\s"']\w+:%1\s*=\s*(["'])\s*[^"'\s])|(?:<\w+:%1>\s*[^<\s]))")
+                                         .arg(property));
+    return pattern.match(xmp).hasMatch();
+}
+
 } // namespace
 
-bool hasGpsPosition(const QString& path)
+bool xmpHasGpsPosition(const QByteArray& xmp)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QString text = QString::fromUtf8(xmp);
+    return xmpHasProperty(text, QStringLiteral("GPSLatitude")) && xmpHasProperty(text, QStringLiteral("GPSLongitude"));
+}
+
+bool hasGpsPosition(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const QByteArray magic = file.peek(4);
-    if (magic == QByteArrayLiteral("II*\0") || magic == QByteArrayLiteral("MM\0*"))
-        return tiffFileHasGps(file);
+    const bool inTiffTags = tiffFileHasGps(fd);
+    ::close(fd);
+    if (inTiffTags)
+        return true;
     try {
-        return exifHasGps(openPictureHeader(path).get());
+        const VipsImagePtr header = openPictureHeader(path);
+        return exifHasGps(header.get()) || xmpHasGpsPosition(blob(header.get(), VIPS_META_XMP_NAME));
     } catch (const UnreadablePhoto&) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "photos/import_photo.h"
 
+#include "photos/memory_budget.h"
 #include "photos/photo_library.h"
 #include "photos/picture_header.h"
 #include "photos/unreadable_photo.h"
@@ -12,6 +13,8 @@ namespace {
 // Sample channels a photo may have: CMYK and alpha at most. More would let a
 // small header ask for rows of any width in memory.
 constexpr int maxBands = 5;
+
+constexpr qint64 megabyte = qint64(1) << 20;
 
 void checkDecodable(VipsImage* header)
 {
@@ -40,8 +43,8 @@ VipsImagePtr made(Operation operation)
 
 // Decoded at the smallest size the format allows (JPEG's DCT scaling, a
 // WebP or HEIF's own scaling), turned upright and fitted in one pass.
-// Only a picture with its own ICC profile is converted through it: one
-// without is taken as sRGB already, as browsers do.
+// Only a picture with a profile of its own that fits its pixels is
+// converted through it; one without is taken as sRGB already, as browsers do.
 VipsImagePtr fitted(const QByteArray& name, QSize box, bool withProfile)
 {
     return made([&](VipsImage** out) {
@@ -49,6 +52,25 @@ VipsImagePtr fitted(const QByteArray& name, QSize box, bool withProfile)
                               "export_profile", withProfile ? "srgb" : nullptr, "fail_on", VIPS_FAIL_ON_TRUNCATED,
                               nullptr);
     });
+}
+
+// Whether the picture's ICC profile describes pixels like its own: its
+// colour space (bytes 16 to 19 of its header) grey for one or two bands,
+// CMYK for CMYK, RGB otherwise. Browsers ignore a profile that does not,
+// and so does the import: a grey profile read into RGB pixels would make
+// them all grey.
+bool hasFittingProfile(VipsImage* header)
+{
+    const void* data = nullptr;
+    size_t size = 0;
+    if (vips_image_get_typeof(header, VIPS_META_ICC_NAME) == 0 ||
+        vips_image_get_blob(header, VIPS_META_ICC_NAME, &data, &size) != 0 || size < 20)
+        return false;
+    const QByteArray space(static_cast<const char*>(data) + 16, 4);
+    const int colours = vips_image_get_bands(header) - (vips_image_hasalpha(header) ? 1 : 0);
+    if (vips_image_get_interpretation(header) == VIPS_INTERPRETATION_CMYK)
+        return space == "CMYK";
+    return space == (colours < 3 ? "GRAY" : "RGB ");
 }
 
 // Three 8-bit sRGB channels, transparent parts on black like the slides' background.
@@ -85,15 +107,33 @@ QByteArray baselineJpeg(VipsImage* image)
 
 } // namespace
 
-QByteArray webJpeg(const QString& source, QSize box)
+QByteArray webJpeg(const QByteArray& source, QSize box, DecodeBudget& budget, const std::function<bool()>& cancelled)
 {
     const VipsImagePtr header = openPictureHeader(source);
     checkDecodable(header.get());
-    const bool withProfile = vips_image_get_typeof(header.get(), VIPS_META_ICC_NAME) != 0;
-    return baselineJpeg(srgb(fitted(QFile::encodeName(source), box, withProfile)).get());
+    const qint64 cost = decodeCost(decodeShapeOf(header.get(), source));
+    const std::optional<DecodeBudget::Share> share = budget.reserve(cost, cancelled);
+    if (!share)
+        throw UnreadablePhoto(QStringLiteral("image trop grande: %1 x %2 pixels, %3 Mo de mémoire pour la lire, au plus %4 Mo")
+                                  .arg(vips_image_get_width(header.get()))
+                                  .arg(vips_image_get_height(header.get()))
+                                  .arg((cost + megabyte - 1) / megabyte)
+                                  .arg(budget.bytes() / megabyte));
+    return baselineJpeg(srgb(fitted(source, box, hasFittingProfile(header.get()))).get());
+}
+
+DecodeBudget& processDecodeBudget()
+{
+    static DecodeBudget budget(defaultDecodeBudget());
+    return budget;
+}
+
+QByteArray webJpeg(const QByteArray& source, QSize box)
+{
+    return webJpeg(source, box, processDecodeBudget(), {});
 }
 
 void importPhoto(const QString& source, const QString& target, QSize box)
 {
-    replaceFile(target, webJpeg(source, box));
+    replaceFile(target, webJpeg(QFile::encodeName(source), box));
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "photos/memory_budget.h"
+
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+
+#include <functional>
 
 // The box an imported photo must fit in: 1200 x 810, or 810 x 810 when
 // the slideshow has a column for comments beside the picture.
@@ -11,17 +15,30 @@ inline QSize importBox(bool withComments)
     return withComments ? QSize(810, 810) : QSize(1200, 810);
 }
 
-// The photo `source` as a JPEG for the web: turned upright by its EXIF
-// orientation, fitted within `box` and never enlarged, its colours
-// converted to sRGB from its ICC profile, transparency put on black,
-// baseline, quality 88, and no metadata at all (no EXIF, GPS, XMP, IPTC,
-// comment or ICC profile). The source is only read. Safe to call from
-// several threads at once, one picture each.
+// The photo `source` (in the file system's bytes) as a JPEG for the web:
+// turned upright by its EXIF orientation, fitted within `box` and never
+// enlarged, its colours converted to sRGB from its ICC profile (one that
+// does not fit its pixels is ignored), transparency put on black, baseline,
+// quality 88, and no metadata at all (no EXIF, GPS, XMP, IPTC, comment or
+// ICC profile). The source is only read. Safe to call from several threads
+// at once, one picture each.
+// The decode first waits for its estimated memory (decodeCost()) in
+// `budget`, shared by the import's workers; `cancelled` is polled while it
+// waits (it may be empty).
 // Throws UnreadablePhoto with a short reason for a photo that cannot be
-// read, such as "image endommagée" or "image trop grande: …".
-QByteArray webJpeg(const QString& source, QSize box);
+// read, such as "image endommagée" or "image trop grande: …" (past
+// maxPhotoPixels, or needing more than the whole budget), and
+// DecodeCancelled when the job is cancelled while the photo waits.
+QByteArray webJpeg(const QByteArray& source, QSize box, DecodeBudget& budget, const std::function<bool()>& cancelled);
 
-// webJpeg() written at `target`, which is replaced atomically.
+// The budget of the callers that have none of their own: every import of
+// the process shares it. defaultDecodeBudget() bytes.
+DecodeBudget& processDecodeBudget();
+
+// webJpeg() with processDecodeBudget() and no cancel.
+QByteArray webJpeg(const QByteArray& source, QSize box);
+
+// webJpeg() of `source` written at `target`, which is replaced atomically.
 // Throws UnreadablePhoto as webJpeg() does, and the errors of replaceFile()
 // for a target that cannot be written.
 void importPhoto(const QString& source, const QString& target, QSize box);

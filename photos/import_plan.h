@@ -1,22 +1,93 @@
 #pragma once
 
+#include "photos/originals.h"
+#include "record/slideshow_record.h"
+
+#include <QList>
+#include <QPair>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
-// An import of the photos of a folder of originals into a slideshow's
-// image folder, fixed before it runs.
-struct PhotoImport {
-    QString originalsFolder;
-    QString imageFolder;   // "{DIR}/images_h810"
-    QStringList originals; // listOriginals(), in import order
-    QSize box;             // importBox()
+#include <optional>
+
+// The settings of the conversion every imported image went through: an
+// image converted under other settings is converted again.
+QString importConversion();
+
+// The name of the photo at `index` (from 0) of `count` once imported:
+// "{NNN}-{stem}.jpg", NNN its position from 001, zero-padded to at least 3
+// digits and to the digits of `count`, stem the original's readable name
+// without its extension. Code point order of the names is therefore the
+// import order, for any count. A stem that would make the name longer than
+// `maxBytes` bytes of UTF-8 is cut at a character boundary.
+QString importedName(int index, int count, const QString& original, int maxBytes = 255);
+
+// What the import does with one original.
+struct PlannedPhoto {
+    enum class Step {
+        Convert, // converted and written as `target`
+        Keep,    // unchanged since an earlier import, whose image is kept (renamed to `target` if need be)
+        Skip,    // not imported, for `reason`
+    };
+    Original original;
+    QString target; // its file name in the image folder
+    FileStamp source;
+    Step step = Step::Convert;
+    QString reason;
 };
 
+// An import of the photos of a folder of originals into a slideshow's
+// image folder, fixed before it runs. The image folder ends up holding one
+// image per imported original, in import order, and whatever the user put
+// there: images an earlier import wrote that no original matches any more
+// are removed, and no file the import did not write is replaced.
+struct PhotoImport {
+    QString originalsFolder;
+    QString slideshowFolder;
+    QString imageFolder; // "{DIR}/images_h810"
+    QSize box;           // importBox()
+    QList<PlannedPhoto> photos;
+    // When the folder of originals is the image folder itself, nothing is
+    // planned: its photos would be converted over one another.
+    bool originalsAreImages = false;
+
+    // The slideshow's record as it will be written; nothing is written
+    // into a record that could not be read.
+    SlideshowRecord record;
+    std::optional<QString> recordError;
+    QStringList stale;                   // earlier images to remove
+    QList<QPair<QString, QString>> moves; // earlier images kept under a new number
+
+    int count() const { return int(photos.size()); }
+};
+
+// Plans the import; reads the folders and the record, writes nothing.
 PhotoImport planPhotoImport(const QString& originalsFolder, const QString& slideshowFolder, bool withComments);
 
-// Imports the photo at `index` of the plan as importedName() in the image
-// folder. Returns the report line of a photo that is skipped because it
-// cannot be read, or an empty text. Callable from any thread.
-// Throws the errors of replaceFile() for a target that cannot be written.
-QString importOriginal(const PhotoImport& import, int index);
+// Makes the image folder ready for the conversions: removes the stale
+// images, renames the kept ones, and records the images about to be
+// written, so that an import stopped at any point, even by a crash, still
+// knows them as its own.
+// Throws Error when a kept image cannot be renamed or the record written.
+void prepareImageFolder(PhotoImport& import);
+
+// What became of one photo.
+struct ImportedPhoto {
+    QString skippedLine; // the report line of a photo that was skipped, or empty
+    std::optional<ImportedImage> image;
+};
+
+// Converts the photo at `index` of a prepared import (a kept or skipped one
+// costs nothing). Callable from any thread.
+// Throws FileWriteError for an image folder that cannot be written or a
+// full disk, which stops the import; any other failure skips the photo.
+ImportedPhoto importOriginal(const PhotoImport& import, int index);
+
+// Notes in the record what a photo became, on the thread that owns `import`.
+void recordImportedPhoto(PhotoImport& import, int index, const ImportedPhoto& photo);
+
+// Writes the record as the import left the folder, however it ended:
+// images that were to be written and are not there are forgotten.
+// Throws the errors of writeRecord().
+void saveImportRecord(PhotoImport& import);

@@ -3,14 +3,16 @@
 #include "photos/photo_library.h"
 #include "photos/unreadable_photo.h"
 
-#include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
 
-VipsImagePtr openPictureHeader(const QString& path)
+VipsImagePtr openPictureHeader(const QByteArray& name)
 {
     initPhotoLibrary();
-    if (!QFile(path).open(QIODevice::ReadOnly))
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         throw UnreadablePhoto(QStringLiteral("fichier illisible"));
-    const QByteArray name = QFile::encodeName(path);
+    ::close(fd);
     const char* loader = vips_foreign_find_load(name.constData());
     if (loader == nullptr || !isPhotoLoader(loader))
         throw UnreadablePhoto(QStringLiteral("format d'image non reconnu"));

@@ -2,10 +2,11 @@
 
 #include "photos/vips_image.h"
 
-#include <QString>
+#include <QByteArray>
 
 // A picture file opened for its header alone: kind, size, metadata; no
 // pixel is decoded.
 // Throws UnreadablePhoto with the reason the import report gives:
 // "fichier illisible", "format d'image non reconnu" or "image endommagée".
-VipsImagePtr openPictureHeader(const QString& path);
+// `path` is in the file system's bytes.
+VipsImagePtr openPictureHeader(const QByteArray& path);

@@ -38,38 +38,50 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+FileWriteError cannotCreate(const QString& path, int code)
+{
+    return FileWriteError(unableToCreateFile(path).message(), code);
+}
+
 } // namespace
 
-void replaceFile(const QString& path, const QByteArray& bytes)
+void replaceFile(const QString& path, const QByteArray& bytes, Links links)
 {
-    // A link is followed, so the file it names is replaced and the link stays.
     const QFileInfo info(path);
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    const QString target =
+        links == Links::Follow && info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
     const QByteArray targetName = QFile::encodeName(target);
 
     mode_t mode = newFileMode;
     struct stat existing {};
-    if (::stat(targetName.constData(), &existing) == 0) {
-        if (!S_ISREG(existing.st_mode) || ::access(targetName.constData(), W_OK) != 0)
-            throw unableToCreateFile(path);
+    const int found = links == Links::Follow ? ::stat(targetName.constData(), &existing)
+                                             : ::lstat(targetName.constData(), &existing);
+    if (found == 0 && !S_ISLNK(existing.st_mode)) {
+        if (!S_ISREG(existing.st_mode))
+            throw cannotCreate(path, EISDIR);
+        if (::access(targetName.constData(), W_OK) != 0)
+            throw cannotCreate(path, EACCES);
         mode = existing.st_mode & 07777;
     }
 
-    const QFileInfo targetInfo(target);
-    QByteArray temporary =
-        QFile::encodeName(targetInfo.path() + QStringLiteral("/.") + targetInfo.fileName()) + ".XXXXXX";
+    // A short name of its own, so that any name that fits the file system
+    // can be written, however long.
+    QByteArray temporary = QFile::encodeName(QFileInfo(target).path()) + "/.kelvora-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
-        throw unableToCreateFile(path);
+        throw cannotCreate(path, errno);
     const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes);
+    const int writeCode = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
+        const int code = written ? errno : writeCode;
         ::unlink(temporary.constData());
-        throw streamWriteError();
+        throw FileWriteError(streamWriteError().message(), code);
     }
     if (::rename(temporary.constData(), targetName.constData()) != 0) {
+        const int code = errno;
         ::unlink(temporary.constData());
-        throw unableToCreateFile(path);
+        throw cannotCreate(path, code);
     }
 }
 

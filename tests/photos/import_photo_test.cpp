@@ -294,14 +294,14 @@ TEST(ImportPhoto, SeveralThreadsAtOnceMakeWhatOneMakes)
     }
     std::vector<QByteArray> alone;
     for (const QString& source : sources)
-        alone.push_back(webJpeg(source, importBox(true)));
+        alone.push_back(webJpeg(QFile::encodeName(source), importBox(true)));
 
     std::vector<QByteArray> together(sources.size());
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (qsizetype i = t; i < sources.size(); i += 4)
-                together[std::size_t(i)] = webJpeg(sources[i], importBox(true));
+                together[std::size_t(i)] = webJpeg(QFile::encodeName(sources[i]), importBox(true));
         });
     for (std::thread& thread : threads)
         thread.join();

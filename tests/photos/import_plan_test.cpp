@@ -1,83 +1,267 @@
 #include "folder/slideshow_folder.h"
+#include "jobs/run_and_wait.h"
+#include "photos/import_job.h"
 #include "photos/import_plan.h"
 #include "photos/import_report.h"
+#include "record/slideshow_record.h"
 #include "tests/photos/photo_fixtures.h"
 #include "tests/support/files.h"
 #include "text/error.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-// Imports every photo of the plan in turn, as the job runner would, and
-// returns the lines of the report.
-QStringList importAll(const PhotoImport& import, const QString& slideshowFolder)
+ino_t inodeOf(const QString& path)
 {
-    QStringList report;
-    int imported = 0;
-    for (int i = 0; i < import.originals.size(); ++i) {
-        const QString skipped = importOriginal(import, i);
-        if (skipped.isEmpty())
-            ++imported;
-        else
-            report.append(skipped);
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// A slideshow folder and a folder of originals, imported through the job as
+// the window runs it.
+class ImportPlanTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        originals = dir.filePath("originals");
+        show = dir.filePath("show");
+        images = imageFolderOf(show);
+        QDir().mkpath(originals);
+        createSlideshowFolders(show);
     }
-    return report + importDoneLines(slideshowFolder, imported);
+
+    void addPhoto(const QString& name, Colour colour = red, QSize size = {64, 48})
+    {
+        savePicture(solidPicture(size.width(), size.height(), colour).get(), originals + "/" + name);
+    }
+
+    // The report of an import, as the window shows it.
+    QStringList import(bool withComments = false)
+    {
+        JobRunner runner(2);
+        const PhotoImport plan = planPhotoImport(originals, show, withComments);
+        QStringList report;
+        int skipped = 0;
+        runAndWait(runner, photoImportJob(runner, plan, [&](int, const QString& line) {
+            if (!line.isEmpty()) {
+                report.append(line);
+                ++skipped;
+            }
+        }, {}));
+        return report + importDoneLines(show, plan.count() - skipped);
+    }
+
+    QStringList imageFiles() const
+    {
+        QStringList names = folderEntries(images);
+        names.removeIf([](const QString& name) { return name.startsWith(u'.'); });
+        return names;
+    }
+
+    QTemporaryDir dir;
+    QString originals, show, images;
+};
+
+QString doneLine(const QString& show, int count)
+{
+    return importDoneLines(show, count).first();
 }
 
 } // namespace
 
-TEST(ImportPlan, SkipsThePhotoThatCannotBeReadAndImportsTheRest)
+TEST_F(ImportPlanTest, SkipsThePhotoThatCannotBeReadAndImportsTheRest)
 {
-    QTemporaryDir dir;
-    const QString originals = dir.filePath("originals");
-    const QString show = dir.filePath("show");
-    QDir().mkpath(originals);
-    createSlideshowFolders(show);
-    savePicture(solidPicture(1600, 1200, red).get(), originals + "/IMG_1.jpg");
-    savePicture(solidPicture(1200, 1600, green).get(), originals + "/IMG_2.png");
+    addPhoto("IMG_1.jpg", red, {1600, 1200});
+    addPhoto("IMG_2.png", green, {1200, 1600});
     const QByteArray jpeg = texturedJpeg(dir, {320, 240});
     writeBytes(originals + "/IMG_10.jpg", jpeg.left(jpeg.size() / 2));
-    savePicture(solidPicture(900, 900, blue).get(), originals + "/IMG_20.tif");
-    // An earlier import of the same name is replaced; other files stay.
-    writeBytes(imageFolderOf(show) + "/002-IMG_2.jpg", "earlier");
-    writeBytes(imageFolderOf(show) + "/mine.jpg", "mine");
+    addPhoto("IMG_20.tif", blue, {900, 900});
+    writeBytes(images + "/mine.jpg", "mine");
     QStringList before;
     for (const QString& name : folderEntries(originals))
         before.append(readBytes(originals + "/" + name).toHex());
 
-    const PhotoImport import = planPhotoImport(originals, show, true);
-    EXPECT_EQ(import.box, QSize(810, 810));
-    EXPECT_EQ(import.originals, QStringList({"IMG_1.jpg", "IMG_2.png", "IMG_10.jpg", "IMG_20.tif"}));
-    EXPECT_EQ(importAll(import, show),
-              QStringList({"      Photo ignorée: \"IMG_10.jpg\" (image endommagée).",
-                           "Importation terminée: 3 photos dans \"" + show + "/images_h810\".", ""}));
-
-    EXPECT_EQ(folderEntries(imageFolderOf(show)),
-              QStringList({"001-IMG_1.jpg", "002-IMG_2.jpg", "004-IMG_20.jpg", "mine.jpg"}));
-    EXPECT_EQ(decode(imageFolderOf(show) + "/001-IMG_1.jpg").size, QSize(810, 608));
-    EXPECT_EQ(decode(imageFolderOf(show) + "/002-IMG_2.jpg").size, QSize(608, 810));
-    EXPECT_EQ(decode(imageFolderOf(show) + "/004-IMG_20.jpg").size, QSize(810, 810));
-    EXPECT_EQ(readBytes(imageFolderOf(show) + "/mine.jpg"), "mine");
+    EXPECT_EQ(import(true), QStringList({"      Photo ignorée: \"IMG_10.jpg\" (image endommagée).",
+                                         doneLine(show, 3), ""}));
+    EXPECT_EQ(imageFiles(), QStringList({"001-IMG_1.jpg", "002-IMG_2.jpg", "004-IMG_20.jpg", "mine.jpg"}));
+    EXPECT_EQ(decode(images + "/001-IMG_1.jpg").size, QSize(810, 608));
+    EXPECT_EQ(decode(images + "/002-IMG_2.jpg").size, QSize(608, 810));
+    EXPECT_EQ(decode(images + "/004-IMG_20.jpg").size, QSize(810, 810));
+    EXPECT_EQ(readBytes(images + "/mine.jpg"), "mine");
     QStringList after;
     for (const QString& name : folderEntries(originals))
         after.append(readBytes(originals + "/" + name).toHex());
     EXPECT_EQ(after, before);
 }
 
-TEST(ImportPlan, ImageFolderThatCannotBeWrittenStopsTheImport)
+TEST_F(ImportPlanTest, ReimportGivesExactlyThePhotosOfTheFolderAndKeepsWhatTheUserAdded)
 {
-    QTemporaryDir dir;
-    savePicture(solidPicture(40, 30, red).get(), dir.filePath("a.jpg"));
-    const PhotoImport import = planPhotoImport(dir.path(), dir.filePath("missing"), false);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        addPhoto(name);
+    import();
+    writeBytes(images + "/zz-mine.jpg", "mine");
+    ASSERT_TRUE(QFile::remove(originals + "/b.jpg"));
+    import();
+    EXPECT_EQ(imageFiles(), QStringList({"001-a.jpg", "002-c.jpg", "zz-mine.jpg"}));
+
+    addPhoto("0.png", green); // first in the order: every other photo gets a new number
+    addPhoto("d.jpg", blue);
+    EXPECT_EQ(import(), QStringList({doneLine(show, 4), ""}));
+    EXPECT_EQ(imageFiles(), QStringList({"001-0.jpg", "002-a.jpg", "003-c.jpg", "004-d.jpg", "zz-mine.jpg"}));
+    EXPECT_TRUE(near(decode(images + "/001-0.jpg").at(1, 1), green));
+    EXPECT_TRUE(near(decode(images + "/004-d.jpg").at(1, 1), blue));
+    EXPECT_EQ(readBytes(images + "/zz-mine.jpg"), "mine");
+}
+
+TEST_F(ImportPlanTest, UnchangedPhotosAreKeptAndRenumberedWithoutConverting)
+{
+    QStringList names;
+    for (int i = 1; i <= 999; ++i)
+        names.append(QStringLiteral("p%1.jpg").arg(i));
+    // Small photos: the count crosses 1,000, and the widths of the numbers change.
+    const VipsImagePtr small = solidPicture(8, 6, red);
+    for (const QString& name : names)
+        savePicture(small.get(), originals + "/" + name);
+    import();
+    const QString first = images + "/001-p1.jpg", last = images + "/999-p999.jpg";
+    const ino_t firstInode = inodeOf(first), lastInode = inodeOf(last);
+    const QByteArray firstBytes = readBytes(first);
+
+    import(); // nothing changed: nothing is written
+    EXPECT_EQ(inodeOf(first), firstInode);
+
+    addPhoto("p0.jpg", blue, {8, 6});
+    EXPECT_EQ(import(), QStringList({doneLine(show, 1000), ""}));
+    const QStringList files = imageFiles();
+    ASSERT_EQ(files.size(), 1000);
+    EXPECT_EQ(files.first(), "0001-p0.jpg");
+    EXPECT_EQ(files.last(), "1000-p999.jpg");
+    EXPECT_EQ(inodeOf(images + "/0002-p1.jpg"), firstInode); // renamed, not converted again
+    EXPECT_EQ(inodeOf(images + "/1000-p999.jpg"), lastInode);
+    EXPECT_EQ(readBytes(images + "/0002-p1.jpg"), firstBytes);
+}
+
+TEST_F(ImportPlanTest, ChangedPhotoOrOtherBoxIsConvertedAgain)
+{
+    addPhoto("a.jpg", red, {1600, 1200});
+    addPhoto("b.jpg", red, {1600, 1200});
+    import();
+    const ino_t b = inodeOf(images + "/002-b.jpg");
+    addPhoto("a.jpg", green, {1600, 1200});
+    import();
+    EXPECT_TRUE(near(decode(images + "/001-a.jpg").at(1, 1), green));
+    EXPECT_EQ(inodeOf(images + "/002-b.jpg"), b);
+
+    import(true); // the comments column: a narrower box
+    EXPECT_EQ(decode(images + "/002-b.jpg").size, QSize(810, 608));
+}
+
+TEST_F(ImportPlanTest, AFileTheImportDidNotWriteIsNeverReplaced)
+{
+    addPhoto("a.jpg");
+    addPhoto("b.jpg");
+    addPhoto("c.jpg");
+    writeBytes(images + "/001-a.jpg", "the user's own");
+    // A link named like a target, pointing outside: neither it nor what it names is written.
+    const QString outside = dir.filePath("outside.jpg");
+    writeBytes(outside, "outside");
+    ASSERT_TRUE(QFile::link(outside, images + "/002-b.jpg"));
+    EXPECT_EQ(import(), QStringList({"      Photo ignorée: \"a.jpg\" (un fichier du même nom existe déjà).",
+                                     "      Photo ignorée: \"b.jpg\" (un fichier du même nom existe déjà).",
+                                     doneLine(show, 1), ""}));
+    EXPECT_EQ(readBytes(images + "/001-a.jpg"), "the user's own");
+    EXPECT_EQ(readBytes(outside), "outside");
+    EXPECT_TRUE(QFileInfo(images + "/002-b.jpg").isSymLink());
+
+    // An image the import wrote and the user then replaced is the user's.
+    writeBytes(images + "/003-c.jpg", "retouched by hand");
+    ASSERT_TRUE(QFile::remove(originals + "/c.jpg"));
+    import();
+    EXPECT_EQ(readBytes(images + "/003-c.jpg"), "retouched by hand");
+}
+
+TEST_F(ImportPlanTest, AnImportStoppedPartWayStillKnowsTheImagesItWrote)
+{
+    addPhoto("a.jpg");
+    addPhoto("b.jpg");
+    // Stopped after the first photo, the record not written again: as after a crash.
+    PhotoImport plan = planPhotoImport(originals, show, false);
+    prepareImageFolder(plan);
+    const ImportedPhoto first = importOriginal(plan, 0);
+    ASSERT_TRUE(first.image.has_value());
+
+    ASSERT_TRUE(QFile::remove(originals + "/a.jpg"));
+    EXPECT_EQ(import(), QStringList({doneLine(show, 1), ""}));
+    EXPECT_EQ(imageFiles(), QStringList({"001-b.jpg"}));
+}
+
+TEST_F(ImportPlanTest, LongAndNonUtf8NamesImport)
+{
+    // 248 bytes of name: the imported name fits, a temporary name 8 bytes longer would not.
+    const QString fits = QString(120, u'é') + "xxxx";
+    // 253 bytes: the imported name would not fit; its stem is cut before a whole "é".
+    const QString cut = QString(124, u'é') + "z";
+    addPhoto(fits + ".jpg");
+    addPhoto(cut + ".jpg");
+    savePicture(solidPicture(64, 48, blue).get(), dir.filePath("latin1.jpg"));
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("latin1.jpg")).constData(),
+                       (QFile::encodeName(originals) + "/\xe9t\xe9.jpg").constData()),
+              0);
+
+    EXPECT_EQ(import(), QStringList({doneLine(show, 3), ""}));
+    EXPECT_EQ(imageFiles(),
+              QStringList({"001-" + QString(123, u'é') + ".jpg", "002-" + fits + ".jpg", "003-été.jpg"}));
+    EXPECT_TRUE(near(decode(images + "/003-été.jpg").at(1, 1), blue));
+}
+
+TEST_F(ImportPlanTest, ImageFolderThatCannotBeWrittenStopsTheImport)
+{
+    addPhoto("a.jpg");
+    show = dir.filePath("missing");
+    const PhotoImport plan = planPhotoImport(originals, show, false);
+    JobRunner runner(1);
     try {
-        importOriginal(import, 0);
+        runAndWait(runner, photoImportJob(runner, plan, [](int, const QString&) {}, {}));
         FAIL() << "no error";
     } catch (const Error& error) {
-        EXPECT_EQ(error.message(), "Unable to create file \"" + dir.filePath("missing") + "/images_h810/001-a.jpg\"");
+        EXPECT_EQ(error.message(), "Unable to create file \"" + show + "/.kelvora.json\"");
     }
+    EXPECT_FALSE(QFileInfo::exists(show));
+}
+
+TEST_F(ImportPlanTest, OriginalsInTheImageFolderPlanNothing)
+{
+    addPhoto("a.jpg");
+    EXPECT_TRUE(planPhotoImport(images, show, false).originalsAreImages);
+    EXPECT_EQ(planPhotoImport(images, show, false).count(), 0);
+    EXPECT_TRUE(planPhotoImport(images + "/", show, false).originalsAreImages);
+    ASSERT_TRUE(QFile::link(images, dir.filePath("link")));
+    EXPECT_TRUE(planPhotoImport(dir.filePath("link"), show, false).originalsAreImages);
+    EXPECT_FALSE(planPhotoImport(show, show, false).originalsAreImages); // the slideshow folder itself is fine
+}
+
+TEST_F(ImportPlanTest, DamagedRecordIsReportedAndLeftAsItWas)
+{
+    addPhoto("a.jpg");
+    import();
+    const QByteArray damaged = "{\"version\": 1, \"imported\": {\"001-a.jpg\": ";
+    writeBytes(recordPath(show), damaged);
+    const PhotoImport plan = planPhotoImport(originals, show, false);
+    ASSERT_TRUE(plan.recordError.has_value());
+    EXPECT_EQ(*plan.recordError, "Fichier du diaporama illisible: \"" + show +
+                                     "/.kelvora.json\" (JSON invalide à l'octet 41)");
+    // Without its record the import knows no image as its own: it replaces none.
+    EXPECT_EQ(import(), QStringList({"      Photo ignorée: \"a.jpg\" (un fichier du même nom existe déjà).",
+                                     doneLine(show, 0), ""}));
+    EXPECT_EQ(readBytes(recordPath(show)), damaged);
 }
 
 TEST(ImportReport, Lines)

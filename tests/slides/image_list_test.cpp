@@ -25,23 +25,10 @@ const QStringList mixedOrder{"a.jpg", "B.jpg", "c.jpg", "D.jpg", "e.jpg", "é.jp
 
 TEST(ImageList, OrdersByNameWithoutCaseDigitsAsCharacters)
 {
-    struct Case {
-        QStringList files;
-        QStringList expected;
-    };
-    const Case cases[] = {
-        {mixedNames, mixedOrder},
-        {{"b.jpg", "A.jpg", "10.jpg", "2.jpg"}, {"10.jpg", "2.jpg", "A.jpg", "b.jpg"}},
-        {{"f.jpg", "é.jpg", "e.jpg", "Z.jpg", "zz.jpg"}, {"e.jpg", "é.jpg", "f.jpg", "Z.jpg", "zz.jpg"}},
-        {{"Été 2.jpg", "ete 1.jpg", "Etude.jpg"}, {"ete 1.jpg", "Été 2.jpg", "Etude.jpg"}},
-        // Names equal but for case come in code point order, whatever the listing order.
-        {{"a.jpg", "A.jpg", "B.JPG", "b.jpg"}, {"A.jpg", "a.jpg", "B.JPG", "b.jpg"}},
-    };
+    // The order itself is the name order's (tests/text); here, that the list uses it.
     for (const QLocale& locale : {QLocale(QLocale::French, QLocale::Switzerland), QLocale::c()}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(locale.name().toStdString() + ": " + c.files.join(' ').toStdString());
-            EXPECT_EQ(listingOf(c.files, locale), c.expected);
-        }
+        EXPECT_EQ(listingOf(mixedNames, locale), mixedOrder);
+        EXPECT_EQ(listingOf({"b.jpg", "A.jpg", "10.jpg", "2.jpg"}, locale), QStringList({"10.jpg", "2.jpg", "A.jpg", "b.jpg"}));
     }
 }
 
