@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +83,19 @@ bool stopsTheImport(int code)
 {
     return code == ENOSPC || code == EDQUOT || code == EROFS || code == EACCES || code == EPERM || code == ENOENT ||
            code == ENOTDIR || code == EIO;
+}
+
+// Why one image could not be written, for the report.
+QString writeFailure(int code)
+{
+    switch (code) {
+    case EISDIR:
+        return QStringLiteral("un dossier du même nom existe déjà");
+    case ENAMETOOLONG:
+        return QStringLiteral("nom de fichier trop long");
+    default:
+        return QStringLiteral("écriture impossible (erreur %1)").arg(code);
+    }
 }
 
 } // namespace
@@ -224,9 +236,7 @@ ImportedPhoto importOriginal(const PhotoImport& import, int index)
     } catch (const FileWriteError& error) {
         if (stopsTheImport(error.code()))
             throw;
-        return {skippedPhotoLine(photo.original.name, QStringLiteral("écriture impossible: %1")
-                                                          .arg(QString::fromLocal8Bit(::strerror(error.code())))),
-                {}};
+        return {skippedPhotoLine(photo.original.name, writeFailure(error.code())), {}};
     }
     ImportedImage image{photo.original.name, photo.original.fileName, photo.source, import.box, importConversion(),
                         linkStampOf(QFile::encodeName(target)), {}};

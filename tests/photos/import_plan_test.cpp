@@ -222,6 +222,21 @@ TEST_F(ImportPlanTest, LongAndNonUtf8NamesImport)
     EXPECT_TRUE(near(decode(images + "/003-été.jpg").at(1, 1), blue));
 }
 
+TEST_F(ImportPlanTest, AnImageThatCannotBeWrittenIsSkippedAndTheImportGoesOn)
+{
+    addPhoto("a.jpg");
+    addPhoto("b.jpg");
+    // The record of an import stopped before it wrote "001-a.jpg", where a folder now stands.
+    SlideshowRecord record;
+    record.imported.insert("001-a.jpg", {"a.jpg", "a.jpg", {1, 1}, {1200, 810}, importConversion(), {}, {}});
+    writeRecord(show, record);
+    ASSERT_TRUE(QDir(images).mkpath("001-a.jpg/inside"));
+    EXPECT_EQ(import(), QStringList({"      Photo ignorée: \"a.jpg\" (un dossier du même nom existe déjà).",
+                                     doneLine(show, 1), ""}));
+    EXPECT_EQ(imageFiles(), QStringList({"001-a.jpg", "002-b.jpg"}));
+    EXPECT_TRUE(QFileInfo::exists(images + "/001-a.jpg/inside"));
+}
+
 TEST_F(ImportPlanTest, ImageFolderThatCannotBeWrittenStopsTheImport)
 {
     addPhoto("a.jpg");
