@@ -4,9 +4,12 @@
 #include "tests/support/files.h"
 
 #include <QPoint>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -306,4 +309,106 @@ TEST(ImportPhoto, SeveralThreadsAtOnceMakeWhatOneMakes)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(together, alone);
+}
+
+TEST(ImportPhoto, AProfileThatDoesNotFitThePixelsIsIgnored)
+{
+    QTemporaryDir dir;
+    const auto halves = [&dir](int bands, VipsInterpretation kind, std::vector<int> left, std::vector<int> right) {
+        savePicture(pictureOf(64, 32, bands, kind, [=](int x, int) { return x < 32 ? left : right; }).get(),
+                    dir.filePath("plain.jpg"), "[Q=95]");
+        return readBytes(dir.filePath("plain.jpg"));
+    };
+    const QByteArray rgb = halves(3, VIPS_INTERPRETATION_sRGB, {230, 30, 30}, {30, 200, 40});
+    const QByteArray grey = halves(1, VIPS_INTERPRETATION_B_W, {60}, {180});
+    const struct {
+        const char* name;
+        QByteArray jpeg;
+        QByteArray profile;
+        Colour left, right;
+    } cases[] = {
+        // Read through the grey profile, red and green would both come out grey.
+        {"rgb-grey.jpg", rgb, greyIccProfile(), {230, 30, 30}, {30, 200, 40}},
+        {"rgb-cmyk.jpg", rgb, builtInProfile("cmyk"), {230, 30, 30}, {30, 200, 40}},
+        {"rgb-cut.jpg", rgb, builtInProfile("p3").left(16), {230, 30, 30}, {30, 200, 40}}, // no colour space
+        {"grey-rgb.jpg", grey, builtInProfile("p3"), {60, 60, 60}, {180, 180, 180}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = dir.filePath(c.name);
+        writeBytes(source, withIccSegment(c.jpeg, c.profile));
+        ASSERT_NE(vips_image_get_typeof(decode(source).image.get(), VIPS_META_ICC_NAME), 0u);
+        importPhoto(source, dir.filePath("out.jpg"), importBox(false));
+        const Decoded out = decode(dir.filePath("out.jpg"));
+        EXPECT_TRUE(near(out.at(8, 16), c.left, 6)) << show(out.at(8, 16));
+        EXPECT_TRUE(near(out.at(56, 16), c.right, 6)) << show(out.at(56, 16));
+    }
+    // A profile that fits is still followed: P3's (200, 100, 50) is sRGB's (215, 93, 31).
+    savePicture(solidPicture(64, 32, {200, 100, 50}).get(), dir.filePath("p3.jpg"), "[Q=95]");
+    writeBytes(dir.filePath("p3.jpg"), withIccSegment(readBytes(dir.filePath("p3.jpg")), builtInProfile("p3")));
+    importPhoto(dir.filePath("p3.jpg"), dir.filePath("out.jpg"), importBox(false));
+    EXPECT_TRUE(near(decode(dir.filePath("out.jpg")).at(8, 16), {215, 93, 31}, 5));
+}
+
+TEST(ImportPhoto, CmykWithAProfileThatDoesNotFitIsReadAsTheDefaultCmyk)
+{
+    QTemporaryDir dir;
+    // No ink on the left, cyan on the right.
+    VipsImagePtr picture = pictureOf(64, 32, 4, VIPS_INTERPRETATION_CMYK, [](int x, int) {
+        return x < 32 ? std::vector<int>{0, 0, 0, 0} : std::vector<int>{255, 0, 0, 0};
+    });
+    savePicture(picture.get(), dir.filePath("plain.jpg"));
+    attachBlob(picture.get(), VIPS_META_ICC_NAME, builtInProfile("srgb"));
+    savePicture(picture.get(), dir.filePath("tagged.jpg"));
+    ASSERT_NE(vips_image_get_typeof(decode(dir.filePath("tagged.jpg")).image.get(), VIPS_META_ICC_NAME), 0u);
+    importPhoto(dir.filePath("plain.jpg"), dir.filePath("plain-out.jpg"), importBox(false));
+    importPhoto(dir.filePath("tagged.jpg"), dir.filePath("tagged-out.jpg"), importBox(false));
+    const Decoded plain = decode(dir.filePath("plain-out.jpg")), tagged = decode(dir.filePath("tagged-out.jpg"));
+    for (int x : {8, 56})
+        EXPECT_TRUE(near(tagged.at(x, 16), plain.at(x, 16), 3)) << x << ": " << show(tagged.at(x, 16));
+}
+
+TEST(ImportPhoto, APhotoNeedingMoreMemoryThanTheBudgetIsRefused)
+{
+    QTemporaryDir dir;
+    const VipsImagePtr picture = solidPicture(4000, 3000, {90, 140, 200});
+    savePicture(picture.get(), dir.filePath("baseline.jpg"));
+    savePicture(picture.get(), dir.filePath("progressive.jpg"), "[interlace]");
+    // A baseline JPEG streams; a progressive one holds all its coefficients (72 MB here).
+    DecodeBudget small(48 << 20);
+    EXPECT_FALSE(webJpeg(QFile::encodeName(dir.filePath("baseline.jpg")), importBox(false), small, {}).isEmpty());
+    try {
+        webJpeg(QFile::encodeName(dir.filePath("progressive.jpg")), importBox(false), small, {});
+        FAIL() << "imported";
+    } catch (const UnreadablePhoto& refused) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^image trop grande: 4000 x 3000 pixels, [0-9]+ Mo de mémoire "
+                                                      "pour la lire, au plus 48 Mo$"))
+                        .match(refused.message())
+                        .hasMatch())
+            << refused.message().toStdString();
+    }
+    DecodeBudget large(256 << 20);
+    EXPECT_FALSE(webJpeg(QFile::encodeName(dir.filePath("progressive.jpg")), importBox(false), large, {}).isEmpty());
+}
+
+TEST(ImportPhoto, ACancelEndsTheWaitForMemoryWithoutReadingThePhoto)
+{
+    QTemporaryDir dir;
+    const QByteArray source = QFile::encodeName(dir.filePath("a.jpg"));
+    savePicture(solidPicture(400, 300, red).get(), dir.filePath("a.jpg"));
+    DecodeBudget budget(64 << 20);
+    {
+        const std::optional<DecodeBudget::Share> everything = budget.reserve(budget.bytes(), {});
+        ASSERT_TRUE(everything);
+        std::atomic<bool> cancel = false;
+        std::thread canceller([&] {
+            while (budget.waiting() == 0)
+                std::this_thread::yield();
+            cancel = true;
+        });
+        EXPECT_THROW(webJpeg(source, importBox(false), budget, [&] { return cancel.load(); }), DecodeCancelled);
+        canceller.join();
+        EXPECT_EQ(budget.waiting(), 0);
+    }
+    EXPECT_FALSE(webJpeg(source, importBox(false), budget, [] { return false; }).isEmpty());
 }

@@ -279,3 +279,75 @@ inline std::string show(Colour colour)
 {
     return std::to_string(colour[0]) + "," + std::to_string(colour[1]) + "," + std::to_string(colour[2]);
 }
+
+// A minimal ICC v2 display profile for grey pixels, field by field: its
+// colour space (bytes 16 to 19) is "GRAY", its tone curve a gamma of 2.2.
+inline QByteArray greyIccProfile()
+{
+    const auto be32 = [](QByteArray& to, quint32 value) {
+        char out[4];
+        qToBigEndian(value, out);
+        to.append(out, 4);
+    };
+    const quint32 tableEnd = 128 + 4 + 2 * 12;
+    QByteArray profile;
+    be32(profile, 0);                       // profile size, set below
+    be32(profile, 0);                       // preferred CMM: none
+    be32(profile, 0x02100000);              // version 2.1
+    profile += "mntrGRAYXYZ ";              // class display, colour space grey, PCS XYZ
+    profile += QByteArray(12, '\0');        // date
+    profile += "acsp";                      // signature
+    profile += QByteArray(4 + 4 + 4 + 4 + 8 + 4, '\0'); // platform, flags, maker, model, attributes, intent
+    for (quint32 d50 : {0x0000F6D6u, 0x00010000u, 0x0000D32Du}) // illuminant: D50
+        be32(profile, d50);
+    profile += QByteArray(128 - profile.size(), '\0'); // creator, ID, reserved
+    be32(profile, 2);                                  // tag count
+    profile += "wtpt";                                 // media white point: XYZ, 20 bytes
+    be32(profile, tableEnd);
+    be32(profile, 20);
+    profile += "kTRC";                                 // grey tone curve: curv, 14 bytes
+    be32(profile, tableEnd + 20);
+    be32(profile, 14);
+    profile += "XYZ ";
+    profile += QByteArray(4, '\0');
+    for (quint32 d50 : {0x0000F6D6u, 0x00010000u, 0x0000D32Du})
+        be32(profile, d50);
+    profile += "curv";
+    profile += QByteArray(4, '\0');
+    be32(profile, 1);                                  // one entry: a gamma
+    profile += QByteArray("\x02\x33", 2);              // 2.2 as u8Fixed8 (2 + 51/256)
+    profile += QByteArray(2, '\0');                    // padded to 4 bytes
+    qToBigEndian(quint32(profile.size()), profile.data());
+    return profile;
+}
+
+// The ICC profile libvips holds for `name` ("srgb", "cmyk", "p3").
+inline QByteArray builtInProfile(const char* name)
+{
+    const VipsImagePtr pixel = solidPicture(1, 1, {128, 128, 128});
+    const VipsImagePtr tagged = made(
+        [&](VipsImage** out) { return vips_icc_transform(pixel.get(), out, name, "input_profile", "srgb", nullptr); });
+    const void* data = nullptr;
+    size_t size = 0;
+    if (vips_image_get_blob(tagged.get(), VIPS_META_ICC_NAME, &data, &size) != 0)
+        throw std::runtime_error(vips_error_buffer());
+    return QByteArray(static_cast<const char*>(data), qsizetype(size));
+}
+
+// `jpeg` carrying `profile` in APP2 segments right after its start of
+// image, whatever the profile says: libvips' own save drops a profile it
+// finds does not fit.
+inline QByteArray withIccSegment(QByteArray jpeg, const QByteArray& profile)
+{
+    constexpr qsizetype chunk = 65519; // a segment's 65535 bytes less its length, name and numbering
+    const int count = int((profile.size() + chunk - 1) / chunk);
+    QByteArray segments;
+    for (int part = 0; part < count; ++part) {
+        const QByteArray data = QByteArray("ICC_PROFILE\0", 12) + char(part + 1) + char(count) +
+                                profile.mid(part * chunk, chunk);
+        const int length = int(data.size()) + 2;
+        segments += QByteArray("\xFF\xE2", 2) + char(length >> 8) + char(length & 0xFF) + data;
+    }
+    jpeg.insert(2, segments);
+    return jpeg;
+}
