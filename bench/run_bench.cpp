@@ -8,6 +8,7 @@
 //   run_bench [runs]      (build with -DKELVORA_BENCH=ON, Release)
 #include "bench/bench_support.h"
 #include "jobs/job_runner.h"
+#include "jobs/run_and_wait.h"
 #include "slides/image_list.h"
 #include "slides/slide_run.h"
 #include "tests/probe/picture_writer.h"
@@ -28,6 +29,13 @@
 namespace {
 
 enum class Kind { Jpeg, Png };
+
+// One whole generation run on `workers`, as the window starts it, waited for to its end.
+void runSlides(int workers, const SlideRun& run)
+{
+    JobRunner runner(workers);
+    runAndWait(runner, slideGenerationJob(runner, run, [](int, const Picture&) {}, {}));
+}
 
 QByteArray photo(Kind kind, int width, int height)
 {
@@ -65,9 +73,7 @@ struct Slideshow {
             pages = folder + QString::asprintf("/fresh-%d", ++runs);
             QDir().mkdir(pages);
         }
-        JobRunner runner(workers);
-        const SlideRun slides{pages, images, listImageFolder(images), QStringLiteral("5"), false};
-        runSlideGeneration(runner, slides, [](int, const Picture&) {});
+        runSlides(workers, {pages, images, listImageFolder(images), QStringLiteral("5"), false});
     }
 
     void bareDecodes() const
@@ -96,9 +102,7 @@ long peakOfRun(const Slideshow& show)
 
 int peakChild(const QString& folder, const QString& images)
 {
-    JobRunner runner(QThread::idealThreadCount());
-    runSlideGeneration(runner, {folder, images, listImageFolder(images), QStringLiteral("5"), false},
-                       [](int, const Picture&) {});
+    runSlides(QThread::idealThreadCount(), {folder, images, listImageFolder(images), QStringLiteral("5"), false});
     std::printf("%ld\n", peakResidentKb());
     return 0;
 }

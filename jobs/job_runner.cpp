@@ -22,6 +22,8 @@ void JobRunner::start(Job job)
     job_ = std::move(job);
     running_ = true;
     stopping_ = false;
+    closing_ = false;
+    closingError_ = {};
     ++run_;
     submitted_ = delivered_ = inFlight_ = 0;
     result_ = Result{Outcome::Completed, {}, 0, job_.count};
@@ -43,18 +45,40 @@ void JobRunner::submitMore()
     for (; !stopping_ && submitted_ < limit; ++submitted_) {
         const int index = submitted_;
         ++inFlight_;
-        pool_.start([this, run = run_, index, work = job_.work] {
+        pool_.start([this, run = run_.load(), index, work = job_.work] {
             std::exception_ptr error;
-            try {
-                work(index);
-            } catch (...) {
-                error = std::current_exception();
+            // An item still waiting for a worker when the cancel came is
+            // dropped: closing the window waits only for those running.
+            if (!cancelRequested() && run == run_) {
+                try {
+                    work(index);
+                } catch (...) {
+                    error = std::current_exception();
+                }
             }
             // Queued to the runner's thread; dropped by Qt if the runner is gone by then.
             QMetaObject::invokeMethod(
                 this, [this, run, index, error] { completed(run, index, error); }, Qt::QueuedConnection);
         });
     }
+}
+
+void JobRunner::postProgress(int done, int count)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, run = run_.load(), done, count] {
+            if (run != run_ || !running_ || !job_.progress)
+                return;
+            try {
+                job_.progress(done, count);
+            } catch (...) {
+                stop(Outcome::Failed, std::current_exception());
+                if (!delivering_)
+                    finishWhenIdle();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void JobRunner::completed(unsigned run, int index, std::exception_ptr error)
@@ -132,12 +156,47 @@ void JobRunner::cancelAndWait()
     // is over now and will be ignored.
     inFlight_ = 0;
     finishWhenIdle();
+    if (running_ && closing_) {
+        pool_.waitForDone();
+        finish(); // the closing step's own word that it is done is ignored in turn
+    }
 }
 
 void JobRunner::finishWhenIdle()
 {
-    if (!running_ || !stopping_ || inFlight_ > 0 || delivering_)
+    if (!running_ || !stopping_ || inFlight_ > 0 || delivering_ || closing_)
         return;
+    if (job_.closing)
+        startClosing();
+    else
+        finish();
+}
+
+void JobRunner::startClosing()
+{
+    closing_ = true;
+    pool_.start([this, run = run_.load(), closing = job_.closing] {
+        try {
+            closing();
+        } catch (...) {
+            closingError_ = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, run] {
+                if (run == run_ && running_)
+                    finish();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void JobRunner::finish()
+{
+    if (closingError_ && result_.outcome == Outcome::Completed) {
+        result_.outcome = Outcome::Failed;
+        result_.error = closingError_;
+    }
     running_ = false;
     ++run_;
     const Job job = std::exchange(job_, {});

@@ -39,8 +39,9 @@ void onProgress(zip_t*, double fraction, void* state)
     const int done = int(std::floor(fraction * writing.count + 1e-6));
     if (done > writing.done) {
         writing.done = done;
+        // Packing is the second half of the steps, after the scan.
         if (writing.progress)
-            writing.progress(done, writing.count);
+            writing.progress(writing.count + done, 2 * writing.count);
     }
 }
 
@@ -87,6 +88,11 @@ OriginalsZip zipOriginals(const QString& originalsFolder, const QString& slidesh
 
     OriginalsZip result;
     result.photos = int(names.size());
+    // The GPS scan counts as the first half of the steps: one per photo
+    // scanned, then one per photo packed.
+    int scanned = 0;
+    if (progress)
+        progress(scanned, 2 * result.photos);
     QStringList paths;
     for (const QString& name : names) {
         if (cancelled && cancelled()) {
@@ -97,6 +103,8 @@ OriginalsZip zipOriginals(const QString& originalsFolder, const QString& slidesh
         if (!QFile(path).open(QIODevice::ReadOnly))
             throw unableToOpenFile(path);
         result.withGps += hasGpsPosition(path) ? 1 : 0;
+        if (progress)
+            progress(++scanned, 2 * result.photos);
         paths.append(path);
     }
 

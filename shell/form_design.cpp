@@ -3,7 +3,7 @@
 // arrangement of the original design, so the text boxes, the file list and
 // the template grow and shrink with the window and a small screen (a
 // 1366 x 768 laptop) still shows every control whole.
-#include "shell/form_controls.h"
+#include "shell/form_design.h"
 
 #include "shell/combo.h"
 #include "shell/directory_edit.h"
@@ -194,34 +194,22 @@ void buildEtape3(QWidget* tab, Form1Controls& c)
     QLabel* dureeLabel = sideLabel(tab, "LEDureeLabel", c.LEDuree, QStringLiteral("Durée d'affichage d'une image"));
     c.Label4 = label(tab, "Label4", QStringLiteral("secondes (conseillé: 5)."));
     c.ButtonEtape3 = button(tab, "ButtonEtape3", 312, QStringLiteral("Traiter les images"));
-    c.ButtonAnnuler = button(tab, "ButtonAnnuler", 120, QStringLiteral("Annuler"));
-    c.ButtonAnnuler->setEnabled(false); // only while a job runs
     c.FileListBox1 = named(new FileListBox(tab), "FileListBox1");
     c.FileListBox1->setFixedWidth(308);
     c.Image1 = named(new PictureView(tab), "Image1");
     c.Image1->setFixedSize(240, 180);
-    c.ProgressEtape3 = named(new QProgressBar(tab), "ProgressEtape3");
-    c.ProgressEtape3->setFixedWidth(316);
-    c.ProgressEtape3->setRange(0, 1);
-    c.ProgressEtape3->setValue(0);
-    c.ProgressEtape3->setFormat(QStringLiteral("%v / %m"));
-    c.ProgressEtape3->setTextVisible(false); // until a run gives it a count
-    c.ProgressEtape3->setFocusPolicy(Qt::NoFocus);
     c.MemoEtape2 = memo(tab, "MemoEtape2");
     c.MemoTampon = memo(tab, "MemoTampon");
     c.MemoTampon->hide();
 
     auto* left = new QVBoxLayout;
     left->addLayout(row({dureeLabel, c.LEDuree, c.Label4}));
-    left->addLayout(row({c.ButtonEtape3, c.ButtonAnnuler}));
+    left->addLayout(row({c.ButtonEtape3}));
     left->addWidget(c.FileListBox1, 1);
 
-    // The preview at the top, the progress bar level with its bottom edge.
     auto* preview = new QHBoxLayout;
     preview->addStretch(1);
     preview->addWidget(c.Image1, 0, Qt::AlignTop);
-    preview->addSpacing(20);
-    preview->addWidget(c.ProgressEtape3, 0, Qt::AlignBottom);
     auto* right = new QVBoxLayout;
     right->addLayout(preview);
     right->addWidget(c.MemoEtape2, 1);
@@ -264,8 +252,29 @@ void buildHelpAndAbout(QWidget* help, QWidget* about, Form1Controls& c)
     aboutLayout->addWidget(c.MemoAPropos);
 }
 
+// The job strip, below the tabs so that a job is seen whatever tab is
+// shown: the job's name, its bar and "Annuler". Hidden until a job starts.
+void buildJobStrip(QWidget* panel, Form1Controls& c)
+{
+    c.LabelTache = label(panel, "LabelTache", QString());
+    c.LabelTache->setMinimumWidth(200);
+    c.ProgressTache = named(new QProgressBar(panel), "ProgressTache");
+    c.ProgressTache->setRange(0, 1);
+    c.ProgressTache->setValue(0);
+    c.ProgressTache->setTextVisible(false); // until a job gives it a count
+    c.ProgressTache->setFocusPolicy(Qt::NoFocus);
+    c.ButtonAnnuler = button(panel, "ButtonAnnuler", 120, QStringLiteral("Annuler"));
+    c.ButtonAnnuler->setEnabled(false); // only while a job runs
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(4, 2, 4, 4);
+    layout->addWidget(c.LabelTache);
+    layout->addWidget(c.ProgressTache, 1);
+    layout->addWidget(c.ButtonAnnuler);
+    panel->hide();
+}
+
 // The keyboard's way through the window: tab by tab, each in the design's
-// order, the controls added since at the end of their tab.
+// order, the controls added since at the end of their tab, then the strip.
 void setFocusOrder(const Form1Controls& c)
 {
     QWidget* const order[] = {
@@ -274,8 +283,8 @@ void setFocusOrder(const Form1Controls& c)
         c.ButtonEtape2,   c.MemoIndexHTML, c.EdTitre,     c.EdSousTitre,   c.CBMode,
         c.EdFilenameZip,  c.EdSignature,   c.ButtonMettreAJourIndex,       c.ButtonCreerZip,
         c.ButtonEtape3,   c.FileListBox1,  c.MemoEtape2,  c.MemoTampon,    c.LEDuree,
-        c.ButtonAnnuler,
         c.MemoEtape4,     c.ButtonOuvrir,  c.MemoAide,    c.MemoAPropos,
+        c.ButtonAnnuler,
     };
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
@@ -289,7 +298,9 @@ void buildForm1(QWidget* form, Form1Controls& c)
     c.PageControl1->setObjectName(QStringLiteral("PageControl1"));
     auto* layout = new QVBoxLayout(form);
     layout->setContentsMargins(8, 8, 8, 1);
-    layout->addWidget(c.PageControl1);
+    layout->addWidget(c.PageControl1, 1);
+    c.PanelTache = named(new QWidget(form), "PanelTache");
+    layout->addWidget(c.PanelTache);
 
     c.TabSheetEtape1 = addTab(c.PageControl1, "TabSheetEtape1", QStringLiteral("Etape 1"));
     buildEtape1(c.TabSheetEtape1, c);
@@ -302,6 +313,7 @@ void buildForm1(QWidget* form, Form1Controls& c)
     c.TabSheet2 = addTab(c.PageControl1, "TabSheet2", QStringLiteral("Aide"));
     c.TabSheet1 = addTab(c.PageControl1, "TabSheet1", QStringLiteral("A propos"));
     buildHelpAndAbout(c.TabSheet2, c.TabSheet1, c);
+    buildJobStrip(c.PanelTache, c);
 
     setFocusOrder(c);
     c.PageControl1->setCurrentWidget(c.TabSheet1); // the design's active tab; start-up shows "Etape 1"

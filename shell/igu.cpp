@@ -4,7 +4,6 @@
 #include "cover/cover_template.h"
 #include "cover/cover_update.h"
 #include "folder/slideshow_folder.h"
-#include "jobs/job_progress.h"
 #include "photos/import_job.h"
 #include "photos/import_report.h"
 #include "photos/zip_job.h"
@@ -13,7 +12,6 @@
 #include "shell/combo.h"
 #include "shell/directory_edit.h"
 #include "shell/file_list_box.h"
-#include "shell/guarded.h"
 #include "shell/memo.h"
 #include "shell/picture_view.h"
 #include "shell/tab_keys.h"
@@ -32,7 +30,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -45,6 +42,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), jobs_(new JobRunner(QThread::
     const QScreen* screen = QGuiApplication::primaryScreen();
     setGeometry(initialWindowGeometry(screen ? screen->availableGeometry() : QRect()));
     buildForm1(this, *this);
+    strip_ = JobStrip(PanelTache, LabelTache, ProgressTache);
     MemoIndexHTML->setPlainText(coverTemplateText());
     connectHandlers();
     connect(jobs_, &JobRunner::runningChanged, this, &TForm1::jobRunningChanged);
@@ -132,24 +130,16 @@ void TForm1::ButtonEtape3Click()
     const SlideRun run{DirectoryEdit1->text(), FileListBox1->directory(), FileListBox1->entries(), delay,
                        withComments};
     const int count = int(run.names.size());
-    showProgress(0, count);
     const auto shown = [this, count](int index, const Picture& picture) {
         Image1->showPicture(picture.preview);
-        showProgress(index, count);
+        strip_.step(index, count);
     };
-    const auto finished = [this, run, count](const JobRunner::Result& result) {
-        if (result.outcome == JobRunner::Outcome::Cancelled) {
-            showProgress(result.delivered, count, true);
-            return;
-        }
-        if (result.error)
-            std::rethrow_exception(result.error);
-        showProgress(count, count);
+    const auto completed = [this, run] {
         appendLines(MemoEtape4, slideReport(run.slideshowFolder, run.withComments));
         FileListBox1->setDirectory(run.slideshowFolder);
         PageControl1->setCurrentWidget(TabSheetEtape4);
     };
-    startJob(slideGenerationJob(*jobs_, run, shown, guardedResult(finished)));
+    startJob(QStringLiteral("Traitement des images"), slideGenerationJob(*jobs_, run, shown, jobEnd(completed)));
 }
 
 void TForm1::ButtonImporterClick()
@@ -160,49 +150,38 @@ void TForm1::ButtonImporterClick()
         return;
     }
     const PhotoImport import = planPhotoImport(DirectoryEdit2->text(), folder, selectionIndex(CBCommentaires) == 1);
-    const int count = int(import.originals.size());
+    const int count = import.count();
     if (count == 0) {
         appendLines(MemoEtape1, noPhotoLines(import.originalsFolder));
         return;
     }
     createSlideshowFolders(folder);
-    showProgress(0, count);
     auto skipped = std::make_shared<int>(0);
     const auto imported = [this, count, skipped](int index, const QString& skippedLine) {
         if (!skippedLine.isEmpty()) {
             appendLines(MemoEtape1, {skippedLine});
             ++*skipped;
         }
-        showProgress(index + 1, count);
+        strip_.step(index + 1, count);
     };
-    const auto finished = [this, folder, import, count, skipped](const JobRunner::Result& result) {
-        showFolderInList(import.imageFolder); // what was imported, even when the import stopped
-        if (result.outcome == JobRunner::Outcome::Cancelled) {
-            showProgress(result.delivered, count, true);
-            return;
-        }
-        if (result.error)
-            std::rethrow_exception(result.error);
+    const auto completed = [this, folder, count, skipped] {
         appendLines(MemoEtape1, importDoneLines(folder, count - *skipped));
     };
-    startJob(photoImportJob(*jobs_, import, imported, guardedResult(finished)));
+    // What was imported, even when the import stopped.
+    const auto finished = jobEnd(completed, [this, import] { showFolderInList(import.imageFolder); });
+    startJob(QStringLiteral("Importation des photos"), photoImportJob(*jobs_, import, imported, finished));
 }
 
 void TForm1::ButtonCreerZipClick()
 {
     const QString folder = DirectoryEdit1->text(), zipName = EdFilenameZip->text();
     checkZipName(zipName);
-    const auto progress = [this](int done, int count) { showProgress(done, count); };
-    const auto finished = [this, folder, zipName](const JobRunner::Result& result, const OriginalsZip& zip) {
-        if (result.outcome == JobRunner::Outcome::Cancelled) {
-            showProgress(ProgressEtape3->value(), zip.photos, true);
-            return;
-        }
-        if (result.error)
-            std::rethrow_exception(result.error);
+    const auto progress = [this](int done, int count) { strip_.step(done, count); };
+    const auto completed = [this, folder, zipName](const OriginalsZip& zip) {
         appendLines(MemoEtape4, zipReport(folder, zipName, zip));
     };
-    startJob(originalsZipJob(*jobs_, DirectoryEdit2->text(), folder, zipName, progress, guardedResult(finished)));
+    startJob(QStringLiteral("Création du fichier ZIP"),
+             originalsZipJob(*jobs_, DirectoryEdit2->text(), folder, zipName, progress, jobEnd(completed)));
 }
 
 void TForm1::ButtonAnnulerClick()
@@ -218,9 +197,20 @@ void TForm1::ButtonOuvrirClick()
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
-void TForm1::startJob(JobRunner::Job job)
+void TForm1::startJob(const QString& name, JobRunner::Job job)
 {
+    strip_.begin(name, job.progress ? -1 : job.count);
     jobs_->start(std::move(job));
+}
+
+bool TForm1::jobCompleted(const JobRunner::Result& result)
+{
+    strip_.ended(result);
+    if (result.outcome == JobRunner::Outcome::Cancelled)
+        return false;
+    if (result.error)
+        std::rethrow_exception(result.error);
+    return true;
 }
 
 void TForm1::jobRunningChanged(bool running)
@@ -238,15 +228,6 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     jobs_->cancelAndWait();
     QWidget::closeEvent(event);
-}
-
-void TForm1::showProgress(int done, int count, bool cancelled)
-{
-    // An empty run shows a full bar rather than Qt's busy indicator.
-    ProgressEtape3->setRange(0, count > 0 ? count : 1);
-    ProgressEtape3->setValue(count > 0 ? done : 1);
-    ProgressEtape3->setFormat(progressText(done, count, cancelled));
-    ProgressEtape3->setTextVisible(true);
 }
 
 void TForm1::showFolderInList(const QString& folder)

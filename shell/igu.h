@@ -1,11 +1,15 @@
 #pragma once
 
-#include "shell/control_lock.h"
-#include "shell/form_controls.h"
 #include "jobs/job_runner.h"
+#include "shell/control_lock.h"
+#include "shell/form_design.h"
+#include "shell/guarded.h"
+#include "shell/job_strip.h"
 
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 // The main window. Its controls are the program's whole state; each handler
 // reads the controls it needs, calls the step's code and writes the results
@@ -43,16 +47,37 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Runs a long job with the controls it depends on locked; "Annuler"
-    // is enabled for its length.
-    void startJob(JobRunner::Job job);
+    // Runs a long job with the controls it depends on locked and "Annuler"
+    // enabled for its length; the strip below the tabs shows `name` and its
+    // progress: its items as they are delivered, or the steps it posts.
+    void startJob(const QString& name, JobRunner::Job job);
+
+    // The one end of every job, to give the job as its `finished`, in the
+    // manner of a future's continuations: `always` first, however the job
+    // ended; then a cancelled job shows where it stopped, a failed one
+    // raises its error into the default error dialog, and only a completed
+    // one goes on to `completed`, with the values the job hands over.
+    template <typename Completed>
+    auto jobEnd(Completed completed, std::function<void()> always = {})
+    {
+        return guardedResult([this, completed = std::move(completed), always = std::move(always)](
+                                 const JobRunner::Result& result, const auto&... values) {
+            if (always)
+                always();
+            if (jobCompleted(result))
+                completed(values...);
+        });
+    }
+    // Shows the job's end in the strip; rethrows the error of a failed job.
+    bool jobCompleted(const JobRunner::Result& result);
+
     void jobRunningChanged(bool running);
     void connectHandlers();
     void lockTemplate();
-    void showProgress(int done, int count, bool cancelled = false);
     // Points the file list at `folder` and reads it, whether or not it already showed that folder.
     void showFolderInList(const QString& folder);
 
     JobRunner* jobs_;
     ControlLock jobLock_;
+    JobStrip strip_;
 };

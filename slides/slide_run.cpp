@@ -1,8 +1,6 @@
 #include "slides/slide_run.h"
 
-#include "jobs/closing_step.h"
 #include "jobs/ordered_job.h"
-#include "jobs/run_and_wait.h"
 #include "slides/slide_pages.h"
 #include "text/atomic_file.h"
 #include "text/path.h"
@@ -26,17 +24,14 @@ void writePages(const SlideRun& run, int index, const Picture& picture)
 JobRunner::Job slideGenerationJob(const JobRunner& runner, const SlideRun& run, PictureShown shown,
                                   std::function<void(const JobRunner::Result&)> finished)
 {
-    return orderedJob<Picture>(
+    JobRunner::Job job = orderedJob<Picture>(
         runner, int(run.names.size()),
         [run](int index) { return probePicture(childPath(run.imageFolder, run.names[index])); },
         [run, shown = std::move(shown)](int index, const Picture& picture) {
             shown(index, picture);
             writePages(run, index, picture);
         },
-        withClosingStep([folder = run.slideshowFolder] { flushFolder(folder); }, std::move(finished)));
-}
-
-void runSlideGeneration(JobRunner& runner, const SlideRun& run, const PictureShown& shown)
-{
-    runAndWait(runner, slideGenerationJob(runner, run, shown, {}));
+        std::move(finished));
+    job.closing = [folder = run.slideshowFolder] { flushFolder(folder); };
+    return job;
 }

@@ -28,11 +28,8 @@ using PictureShown = std::function<void(int index, const Picture& picture)>;
 // thread when its turn in the list comes. The job stops at the first image
 // that cannot be probed or page that cannot be written, with that error:
 // the pages of the images before it stay written, none of a later image is.
-// What was written is put on disk before `finished` is called, and a
-// failure to do so fails a run that had completed.
+// What was written is put on disk, on a worker, before `finished` is
+// called, and a failure to do so fails a run that had completed.
 JobRunner::Job slideGenerationJob(const JobRunner& runner, const SlideRun& run, PictureShown shown,
                                   std::function<void(const JobRunner::Result&)> finished);
 
-// Runs the whole generation on `runner` and returns when it has ended;
-// throws the error that stopped it.
-void runSlideGeneration(JobRunner& runner, const SlideRun& run, const PictureShown& shown);

@@ -1,7 +1,8 @@
-#include "jobs/job_progress.h"
 #include "jobs/job_runner.h"
 #include "jobs/ordered_job.h"
 #include "jobs/run_and_wait.h"
+#include "tests/support/error_of.h"
+#include "tests/support/qt_printers.h"
 #include "text/error.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,13 +74,25 @@ JobRunner::Job tracedJob(Trace& trace, int count, Stop stop, int at, JobRunner& 
     return job;
 }
 
-bool waitUntilFinished(const Trace& trace)
+// Handles the runner's events until `result` is set, as the window's event loop would.
+bool waitFor(const std::optional<JobRunner::Result>& result)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!trace.result && clock.elapsed() < 30000)
+    while (!result && clock.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return trace.result.has_value();
+    return result.has_value();
+}
+
+bool waitUntilFinished(const Trace& trace)
+{
+    return waitFor(trace.result);
+}
+
+// The message of the error that stopped a job; empty when none did.
+QString errorThatStopped(const JobRunner::Result& result)
+{
+    return result.error ? errorOf([&] { std::rethrow_exception(result.error); }) : QString();
 }
 
 std::vector<int> upTo(int count)
@@ -116,13 +133,8 @@ TEST(JobRunner, DeliversInOrderAndStopsWhereTheJobStops)
         EXPECT_EQ(trace.workingAtEnd, 0) << "a worker was still running when the job ended";
         EXPECT_LE(trace.maxAhead, runner.maxInFlight());
         if (c.outcome == Outcome::Failed) {
-            ASSERT_TRUE(trace.result->error);
-            try {
-                std::rethrow_exception(trace.result->error);
-            } catch (const Error& error) {
-                const QString expected = (c.stop == Stop::WorkFails ? QStringLiteral("item %1") : QStringLiteral("page %1"));
-                EXPECT_EQ(error.message(), expected.arg(c.at));
-            }
+            const QString expected = (c.stop == Stop::WorkFails ? QStringLiteral("item %1") : QStringLiteral("page %1"));
+            EXPECT_EQ(errorThatStopped(*trace.result), expected.arg(c.at));
         } else {
             EXPECT_FALSE(trace.result->error);
         }
@@ -187,8 +199,218 @@ TEST(JobRunner, RunAndWaitRethrowsTheErrorThatStoppedTheJob)
     EXPECT_EQ(trace.delivered, upTo(2));
 }
 
-TEST(JobProgress, TextSaysWhereTheJobIsOrWhereItWasCancelled)
+TEST(JobRunner, AnItemNotStartedWhenTheCancelComesNeverRuns)
 {
-    EXPECT_EQ(progressText(12, 200), QStringLiteral("12 / 200"));
-    EXPECT_EQ(progressText(12, 200, true), QStringLiteral("Annulé: 12 / 200"));
+    for (const bool wait : {false, true}) {
+        SCOPED_TRACE(wait ? "cancelAndWait" : "cancel");
+        JobRunner runner(1); // item 0 on the one worker, item 1 waiting for it in the pool
+        std::latch entered(1), released(1);
+        std::mutex lock;
+        std::vector<int> ran;
+        std::optional<JobRunner::Result> result;
+        JobRunner::Job job;
+        job.count = 5;
+        job.work = [&](int index) {
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                ran.push_back(index);
+            }
+            if (index == 0) {
+                entered.count_down();
+                released.wait();
+            }
+        };
+        job.deliver = [](int) {};
+        job.finished = [&](const JobRunner::Result& end) { result = end; };
+        runner.start(job);
+        entered.wait();
+        if (wait) {
+            // cancelAndWait() returns only once item 0 has: it is let go
+            // from another thread, once the cancel is in.
+            std::thread opener([&] {
+                while (!runner.cancelRequested())
+                    std::this_thread::yield();
+                released.count_down();
+            });
+            runner.cancelAndWait();
+            opener.join();
+            ASSERT_TRUE(result) << "cancelAndWait() returned before the job ended";
+        } else {
+            runner.cancel();
+            released.count_down();
+            ASSERT_TRUE(waitFor(result));
+        }
+        EXPECT_EQ(ran, std::vector<int>{0}) << "an item that was waiting for a worker ran after the cancel";
+        EXPECT_EQ(result->outcome, Outcome::Cancelled);
+        EXPECT_EQ(result->delivered, 0);
+    }
+}
+
+// The closing step runs once, on a worker, after every item returned and
+// before `finished`, however the job ended; its error fails only a job that
+// had completed.
+TEST(JobRunner, TheClosingStepFollowsEveryItemOnAWorkerWhateverTheEnd)
+{
+    struct Case {
+        const char* name;
+        Stop stop;
+        bool closingFails;
+        Outcome outcome;
+        const char* error;
+        int delivered;
+    };
+    const Case cases[] = {
+        {"completed", Stop::None, false, Outcome::Completed, "", 12},
+        {"completed, the closing fails", Stop::None, true, Outcome::Failed, "flush", 12},
+        {"an item fails", Stop::WorkFails, false, Outcome::Failed, "item 5", 5},
+        {"an item fails, the closing too", Stop::WorkFails, true, Outcome::Failed, "item 5", 5},
+        {"cancelled", Stop::CancelInDelivery, false, Outcome::Cancelled, "", 6},
+        {"cancelled, the closing fails", Stop::CancelInDelivery, true, Outcome::Cancelled, "", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobRunner runner(3);
+        Trace trace;
+        JobRunner::Job job = tracedJob(trace, 12, c.stop, 5, runner);
+        std::atomic<int> closings{0}, workingAtClosing{-1}, deliveredAtClosing{-1};
+        std::atomic<QThread*> closingThread{nullptr};
+        job.closing = [&, fails = c.closingFails] {
+            workingAtClosing = trace.working.load();
+            deliveredAtClosing = trace.deliveredCount.load();
+            closingThread = QThread::currentThread();
+            ++closings;
+            if (fails)
+                throw Error(QStringLiteral("flush"));
+        };
+        int closingsAtEnd = -1;
+        job.finished = [&, finished = job.finished](const JobRunner::Result& result) {
+            closingsAtEnd = closings;
+            finished(result);
+        };
+        runner.start(job);
+        ASSERT_TRUE(waitUntilFinished(trace));
+        EXPECT_EQ(trace.result->outcome, c.outcome);
+        EXPECT_EQ(errorThatStopped(*trace.result), c.error);
+        EXPECT_EQ(trace.result->delivered, c.delivered);
+        EXPECT_EQ(closingsAtEnd, 1) << "the closing step had not run, or ran twice, when the job ended";
+        EXPECT_EQ(workingAtClosing, 0) << "an item was still running";
+        EXPECT_EQ(deliveredAtClosing, c.delivered) << "an item was delivered after the closing step";
+        EXPECT_NE(closingThread.load(), QThread::currentThread()) << "the closing step held up the runner's thread";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(closings, 1);
+    }
+}
+
+TEST(JobRunner, CancelAndWaitWaitsForTheClosingStepAndWhatItSendsBackMissesTheNextJob)
+{
+    JobRunner runner(2);
+    Trace first;
+    JobRunner::Job job = tracedJob(first, 50, Stop::None, -1, runner);
+    std::atomic<bool> closed{false};
+    job.closing = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        closed = true;
+    };
+    bool closedAtEnd = false;
+    job.finished = [&, finished = job.finished](const JobRunner::Result& result) {
+        closedAtEnd = closed;
+        finished(result);
+    };
+    runner.start(job);
+    runner.cancelAndWait();
+    ASSERT_TRUE(first.result);
+    EXPECT_TRUE(closed) << "cancelAndWait() returned before the closing step was done";
+    EXPECT_TRUE(closedAtEnd) << "the job ended before its closing step";
+    EXPECT_EQ(first.result->outcome, Outcome::Cancelled);
+
+    // What the first job's workers queued, its closing step's end among it,
+    // must not end this one early.
+    Trace second;
+    runner.start(tracedJob(second, 30, Stop::None, -1, runner));
+    ASSERT_TRUE(waitUntilFinished(second));
+    EXPECT_EQ(second.result->outcome, Outcome::Completed);
+    EXPECT_EQ(second.delivered, upTo(30));
+    EXPECT_EQ(second.workingAtEnd, 0);
+}
+
+// Progress posted from inside an item reaches the job's `progress` on the
+// runner's thread, in the order it was posted, before the job ends.
+TEST(JobRunner, ProgressPostedInsideAnItemFollowsOnTheRunnersThread)
+{
+    JobRunner runner(2);
+    std::vector<std::pair<int, int>> posted;
+    bool onRunnersThread = true;
+    std::optional<JobRunner::Result> result;
+    std::size_t postedAtEnd = 0;
+    JobRunner::Job job;
+    job.count = 1;
+    job.work = [&](int) {
+        for (int done = 0; done <= 6; ++done)
+            runner.postProgress(done, 6);
+    };
+    job.deliver = [](int) {};
+    job.progress = [&](int done, int count) {
+        onRunnersThread = onRunnersThread && QThread::currentThread() == runner.thread();
+        posted.emplace_back(done, count);
+    };
+    job.finished = [&](const JobRunner::Result& end) {
+        postedAtEnd = posted.size();
+        result = end;
+    };
+    runner.start(job);
+    ASSERT_TRUE(waitFor(result));
+    EXPECT_EQ(result->outcome, Outcome::Completed);
+    EXPECT_EQ(posted, (std::vector<std::pair<int, int>>{{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
+    EXPECT_EQ(postedAtEnd, posted.size()) << "progress came after the job ended";
+    EXPECT_TRUE(onRunnersThread);
+}
+
+TEST(JobRunner, ProgressOfAnEndedJobReachesNeitherItNorTheNextJob)
+{
+    JobRunner runner(1);
+    std::latch posted(1);
+    std::vector<std::pair<int, int>> first, second;
+    std::optional<JobRunner::Result> firstEnd, secondEnd;
+    JobRunner::Job job;
+    job.count = 1;
+    job.work = [&](int) {
+        runner.postProgress(7, 9);
+        posted.count_down();
+        while (!runner.cancelRequested())
+            std::this_thread::yield();
+        runner.postProgress(8, 9);
+    };
+    job.deliver = [](int) {};
+    job.progress = [&](int done, int count) { first.emplace_back(done, count); };
+    job.finished = [&](const JobRunner::Result& end) { firstEnd = end; };
+    runner.start(job);
+    posted.wait();
+    runner.cancelAndWait(); // the posts are still queued: no event was handled since
+    ASSERT_TRUE(firstEnd);
+
+    job.work = [&](int) { runner.postProgress(1, 1); };
+    job.progress = [&](int done, int count) { second.emplace_back(done, count); };
+    job.finished = [&](const JobRunner::Result& end) { secondEnd = end; };
+    runner.start(job);
+    ASSERT_TRUE(waitFor(secondEnd));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first, (std::vector<std::pair<int, int>>{})) << "progress reached a job that had ended";
+    EXPECT_EQ(second, (std::vector<std::pair<int, int>>{{1, 1}})) << "the ended job's progress reached the next one";
+}
+
+TEST(JobRunner, AProgressThatThrowsFailsTheJob)
+{
+    JobRunner runner(2);
+    std::optional<JobRunner::Result> result;
+    JobRunner::Job job;
+    job.count = 1;
+    job.work = [&](int) { runner.postProgress(1, 2); };
+    job.deliver = [](int) {};
+    job.progress = [](int, int) { throw Error(QStringLiteral("bar")); };
+    job.finished = [&](const JobRunner::Result& end) { result = end; };
+    runner.start(job);
+    ASSERT_TRUE(waitFor(result));
+    EXPECT_EQ(result->outcome, Outcome::Failed);
+    EXPECT_EQ(errorThatStopped(*result), "bar");
+    EXPECT_EQ(result->delivered, 0);
 }

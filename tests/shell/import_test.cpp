@@ -11,10 +11,14 @@
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
+
+#include <functional>
 
 // The import and the ZIP of the originals, through the window.
 class ImportTest : public WindowTest {
@@ -34,6 +38,16 @@ protected:
         form->DirectoryEdit1->setText(dir);
         form->DirectoryEdit2->setText(originals);
     }
+
+    // Calls `act` with the strip's bar text each time its value changes while a job runs.
+    void onStripChange(std::function<void(const QString& text)> act)
+    {
+        QObject::connect(form->ProgressTache, &QProgressBar::valueChanged, form.get(), [this, act = std::move(act)] {
+            if (form->jobs().isRunning() && !form->ProgressTache->text().isEmpty())
+                act(form->ProgressTache->text());
+        });
+    }
+
     QString originals, dir;
 };
 
@@ -62,7 +76,7 @@ TEST_F(ImportTest, ImportsInNameOrderSkipsWhatCannotBeReadAndShowsTheNewPhotos)
                   .toStdString());
     EXPECT_EQ(form->FileListBox1->directory(), images);
     EXPECT_EQ(form->FileListBox1->entries(), imported);
-    EXPECT_EQ(form->ProgressEtape3->text(), "4 / 4");
+    EXPECT_EQ(form->ProgressTache->text(), "4 / 4");
     EXPECT_EQ(readBytes(originals + "/IMG_9.JPG"), before);
 }
 
@@ -116,4 +130,85 @@ TEST_F(ImportTest, TheZipButtonFollowsTheZipOption)
     setSelectionIndex(form->CBZIP, 0);
     emit form->CBZIP->activated(0);
     EXPECT_TRUE(form->ButtonCreerZip->isEnabled());
+}
+
+// The strip below the tabs shows the import whatever tab is on view, and
+// where a cancel stopped it.
+TEST_F(ImportTest, TheJobStripShowsTheImportOnStepOneAndWhereACancelStoppedIt)
+{
+    form->show();
+    EXPECT_FALSE(form->PanelTache->isVisible()) << "the strip shows before any job";
+    EXPECT_FALSE(form->ButtonAnnuler->isEnabled());
+    struct Seen {
+        bool strip = false, cancelEnabled = false;
+        QString name, text;
+        QWidget* tab = nullptr;
+    } seen;
+    onStripChange([&](const QString& text) {
+        if (text != "2 / 4" || !seen.text.isEmpty())
+            return;
+        seen = {form->LabelTache->isVisible() && form->ProgressTache->isVisible() && form->ButtonAnnuler->isVisible(),
+                form->ButtonAnnuler->isEnabled(), form->LabelTache->text(), text, form->PageControl1->currentWidget()};
+        form->ButtonAnnuler->click();
+    });
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetEtape1);
+    form->ButtonImporter->click();
+    waitForJob(*form);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    ASSERT_EQ(seen.text, "2 / 4") << "the import's bar never showed its second photo";
+    EXPECT_TRUE(seen.strip) << "the strip is not in view on Etape 1";
+    EXPECT_TRUE(seen.cancelEnabled);
+    EXPECT_EQ(seen.name, "Importation des photos");
+    EXPECT_EQ(seen.tab, form->TabSheetEtape1);
+    // The photo being delivered when "Annuler" came is done; the strip keeps the end in view.
+    EXPECT_EQ(form->ProgressTache->text(), "Annulé: 2 / 4");
+    EXPECT_TRUE(form->PanelTache->isVisible());
+    EXPECT_EQ(form->LabelTache->text(), "Importation des photos");
+    EXPECT_FALSE(form->ButtonAnnuler->isEnabled());
+    EXPECT_FALSE(memoLines(form->MemoEtape1).join('\n').contains("Importation terminée"));
+    EXPECT_EQ(form->FileListBox1->directory(), dir + "/images_h810") << "the list does not show what was imported";
+}
+
+// The ZIP's bar counts the GPS scan and the packing, from its own zero, not
+// from where the import before it ended.
+TEST_F(ImportTest, TheZipBarCountsTheScanThenThePacking)
+{
+    form->ButtonImporter->click();
+    waitForJob(*form);
+    ASSERT_EQ(form->ProgressTache->text(), "4 / 4");
+    QStringList texts;
+    onStripChange([&](const QString& text) { texts << text; });
+    form->PageControl1->setCurrentWidget(form->TabSheetEtape2);
+    form->ButtonCreerZip->click();
+    EXPECT_EQ(form->LabelTache->text(), "Création du fichier ZIP");
+    waitForJob(*form);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(texts, QStringList({"0 / 8", "1 / 8", "2 / 8", "3 / 8", "4 / 8", "5 / 8", "6 / 8", "7 / 8", "8 / 8"}));
+    EXPECT_EQ(form->ProgressTache->text(), "8 / 8");
+}
+
+// Whenever "Annuler" comes, what the window says is what is on disk: a
+// stopped ZIP says where it stopped and leaves no file; one written before
+// the cancel could stop it is reported.
+TEST_F(ImportTest, ACancelledZipSaysWhatIsOnDisk)
+{
+    QDir().mkpath(dir);
+    form->MemoEtape4->setPlainText("report");
+    onStripChange([&](const QString&) {
+        if (form->ButtonAnnuler->isEnabled())
+            form->ButtonAnnuler->click();
+    });
+    form->ButtonCreerZip->click();
+    waitForJob(*form);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QString text = form->ProgressTache->text();
+    if (QFileInfo::exists(dir + "/Chillon.zip")) {
+        EXPECT_EQ(text, "8 / 8");
+        EXPECT_EQ(memoLines(form->MemoEtape4).size(), 3) << "the written ZIP is not reported";
+    } else {
+        EXPECT_TRUE(text.startsWith("Annulé: ") && text.endsWith(" / 8")) << text.toStdString();
+        EXPECT_EQ(memoLines(form->MemoEtape4), QStringList{"report"});
+        EXPECT_EQ(folderEntries(dir), QStringList{});
+    }
 }

@@ -44,7 +44,7 @@ protected:
     // delivery of that image, before its pages are written.
     void onProgress(int at, std::function<void()> act)
     {
-        QObject::connect(form->ProgressEtape3, &QProgressBar::valueChanged, form.get(),
+        QObject::connect(form->ProgressTache, &QProgressBar::valueChanged, form.get(),
                          [this, at, act = std::move(act), done = false](int value) mutable {
                              if (value == at && form->jobs().isRunning() && !done) {
                                  done = true;
@@ -105,7 +105,7 @@ TEST_F(RunJobTest, LocksWhatTheRunReadsAndCancelKeepsThePagesBeforeTheStopPoint)
     EXPECT_TRUE(cancelEnabled);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     expectPagesUpTo(13); // the image being written when "Annuler" came gets both its pages
-    EXPECT_EQ(form->ProgressEtape3->text(), "Annulé: 13 / 40");
+    EXPECT_EQ(form->ProgressTache->text(), "Annulé: 13 / 40");
     EXPECT_EQ(memoLines(form->MemoEtape4), QStringList{"report"});
     EXPECT_EQ(form->FileListBox1->directory(), images);
     EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetEtape3);
@@ -120,7 +120,7 @@ TEST_F(RunJobTest, LocksWhatTheRunReadsAndCancelKeepsThePagesBeforeTheStopPoint)
     waitForJob(*form);
     EXPECT_TRUE(errors.isEmpty());
     expectPagesUpTo(count);
-    EXPECT_EQ(form->ProgressEtape3->text(), "40 / 40");
+    EXPECT_EQ(form->ProgressTache->text(), "40 / 40");
     EXPECT_EQ(memoLines(form->MemoEtape4).size(), 6);
     EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetEtape4);
 }
@@ -154,7 +154,7 @@ TEST_F(RunJobTest, ClosingTheWindowMidRunCancelsWaitsAndLeavesNoStrayFile)
     onProgress(2, [&] { QTimer::singleShot(0, form.get(), [&] { form->close(); }); });
     QObject::connect(&form->jobs(), &JobRunner::runningChanged, form.get(), [&](bool running) {
         if (!running)
-            written = form->ProgressEtape3->value();
+            written = form->ProgressTache->value();
     });
     form->show();
     form->ButtonEtape3->click();

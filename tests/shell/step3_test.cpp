@@ -92,7 +92,7 @@ TEST_F(RunStepTest, WritesBothPagesOfEveryImageThenReportsAndShowsStepFour)
               QStringList({"0-auto.html", "0-manu.html", "1-auto.html", "1-manu.html", "2-auto.html", "2-manu.html"}));
     EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetEtape4);
     EXPECT_EQ(form->Image1->picture().size(), QSize(20, 10));
-    EXPECT_EQ(form->ProgressEtape3->text(), "3 / 3");
+    EXPECT_EQ(form->ProgressTache->text(), "3 / 3");
 
     // A second run walks the slideshow folder itself and stops at its first page.
     form->PageControl1->setCurrentWidget(form->TabSheetEtape3);

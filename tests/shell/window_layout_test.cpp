@@ -1,5 +1,7 @@
+#include "tests/shell/job_wait.h"
 #include "tests/shell/window_fixture.h"
 
+#include "shell/directory_edit.h"
 #include "shell/file_list_box.h"
 #include "shell/picture_view.h"
 #include "shell/window_size.h"
@@ -10,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 
 TEST(WindowSize, TheDesignSizeUnlessTheScreenIsSmaller)
@@ -34,11 +38,27 @@ TEST(WindowSize, TheDesignSizeUnlessTheScreenIsSmaller)
 }
 
 // On a 1366 x 768 laptop every control of every tab lies whole inside the
-// window, and no caption is cut.
+// window, and no caption is cut, with the job strip in view below the tabs
+// as it is once a job ran.
 TEST_F(WindowTest, EveryControlFitsALaptopScreen)
 {
     form->setGeometry(initialWindowGeometry({0, 0, 1366, 768}));
     form->show();
+    form->DirectoryEdit1->setText(home.filePath("show"));
+    form->ButtonEtape1->click();
+    form->ButtonEtape3->click(); // an image folder without images: a job that ends at once
+    waitForJob(*form);
+    ASSERT_TRUE(form->PanelTache->isVisible());
+    QApplication::processEvents();
+    for (QWidget* control : std::initializer_list<QWidget*>{form->LabelTache, form->ProgressTache, form->ButtonAnnuler}) {
+        const std::string name = control->objectName().toStdString();
+        const QRect place(control->mapTo(form.get(), QPoint(0, 0)), control->size());
+        EXPECT_TRUE(form->rect().contains(place)) << name << " lies outside the window";
+        EXPECT_FALSE(place.intersects(QRect(form->PageControl1->mapTo(form.get(), QPoint(0, 0)), form->PageControl1->size())))
+            << name << " lies over the tabs";
+        EXPECT_GE(control->width(), control->sizeHint().width()) << name << " is cut";
+        EXPECT_GE(control->height(), control->minimumSizeHint().height()) << name << " is cut";
+    }
     for (int tab = 0; tab < form->PageControl1->count(); ++tab) {
         QWidget* page = form->PageControl1->widget(tab);
         form->PageControl1->setCurrentIndex(tab);

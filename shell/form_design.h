@@ -48,10 +48,8 @@ struct Form1Controls {
     QPushButton* ButtonEtape3 = nullptr;
     FileListBox* FileListBox1 = nullptr;
     PictureView* Image1 = nullptr;
-    QProgressBar* ProgressEtape3 = nullptr;
     QPlainTextEdit* MemoEtape2 = nullptr;
     QPlainTextEdit* MemoTampon = nullptr;
-    QPushButton* ButtonAnnuler = nullptr;
 
     QWidget* TabSheetEtape4 = nullptr;
     QPlainTextEdit* MemoEtape4 = nullptr;
@@ -62,6 +60,12 @@ struct Form1Controls {
     QPlainTextEdit* MemoAide = nullptr;
     QWidget* TabSheet1 = nullptr;
     QPlainTextEdit* MemoAPropos = nullptr;
+
+    // The job strip below the tabs.
+    QWidget* PanelTache = nullptr;
+    QLabel* LabelTache = nullptr;
+    QProgressBar* ProgressTache = nullptr;
+    QPushButton* ButtonAnnuler = nullptr;
 };
 
 // Builds the window's controls with their design-time texts, defaults,
