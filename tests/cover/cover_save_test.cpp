@@ -4,6 +4,7 @@
 #include "text/error.h"
 
 #include "tests/support/child_run.h"
+#include "tests/support/error_of.h"
 #include "tests/support/files.h"
 #include "tests/support/temporary_root.h"
 
@@ -21,12 +22,7 @@ namespace {
 
 QString saveError(const QString& folder, const QString& text)
 {
-    try {
-        saveCoverPage(folder, text);
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return QString();
+    return errorOf([&] { saveCoverPage(folder, text); });
 }
 
 } // namespace

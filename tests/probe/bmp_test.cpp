@@ -3,6 +3,7 @@
 #include "tests/probe/byte_builder.h"
 #include "tests/probe/dib_writer.h"
 #include "tests/probe/picture_writer.h"
+#include "tests/support/error_of.h"
 #include "tests/support/files.h"
 #include "text/error.h"
 
@@ -160,14 +161,8 @@ TEST(Bmp, WrongImageFormat)
     writeBytes(notBm, QByteArray("MB") + writeBmp(pictureOf(1, 1, {red}), {40, 24}).mid(2));
     const QString oneByte = folder.filePath(QStringLiteral("b.bmp"));
     writeBytes(oneByte, "B");
-    for (const QString& path : {pngNamedBmp, notBm, oneByte}) {
-        try {
-            probePicture(path);
-            ADD_FAILURE() << path.toStdString() << " loaded";
-        } catch (const Error& error) {
-            EXPECT_EQ(error.message(), QStringLiteral("Wrong image format")) << path.toStdString();
-        }
-    }
+    for (const QString& path : {pngNamedBmp, notBm, oneByte})
+        EXPECT_EQ(errorOf([&] { probePicture(path); }), QStringLiteral("Wrong image format")) << path.toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // Picture files built byte by byte, so that a fixture can be written inline
 // with a comment on each field, and what the decoders' tests share.
 #include "tests/support/qt_printers.h"
+#include "tests/support/error_of.h"
 #include "slides/probe/decoders.h"
 #include "text/error.h"
 
@@ -69,12 +70,7 @@ Picture decodeBytes(Decode decode, const QByteArray& file)
 template <typename Decode>
 QString failureOf(Decode decode, const QByteArray& file)
 {
-    try {
-        decodeBytes(decode, file);
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return {};
+    return errorOf([&] { decodeBytes(decode, file); });
 }
 
 // A small picture given row by row, top row first.

@@ -2,6 +2,7 @@
 // file: each must fail with the message of that fault, never load, hang
 // or crash.
 #include "slides/probe/probe.h"
+#include "tests/support/error_of.h"
 #include "tests/support/files.h"
 #include "text/error.h"
 
@@ -81,12 +82,7 @@ TEST(Malformed, EveryFixtureFailsWithItsMessage)
         SCOPED_TRACE(name.toStdString());
         const auto message = messages.find(name.toStdString());
         ASSERT_NE(message, messages.end()) << "no message for this fixture";
-        try {
-            const Picture picture = probePicture(folder.filePath(name));
-            ADD_FAILURE() << "loaded as " << picture.width << " x " << picture.height;
-        } catch (const Error& error) {
-            EXPECT_EQ(error.message().toStdString(), message->second);
-        }
+        EXPECT_EQ(errorOf([&] { probePicture(folder.filePath(name)); }).toStdString(), message->second);
     }
 }
 

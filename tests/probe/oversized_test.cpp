@@ -6,6 +6,7 @@
 #include "tests/probe/memory_limit.h"
 #include "tests/probe/picture_writer.h"
 #include "tests/probe/png_header.h"
+#include "tests/support/error_of.h"
 #include "text/error.h"
 
 #include <gtest/gtest.h>
@@ -85,16 +86,14 @@ TEST(Oversized, HugeHeadersStayWithinTheMemoryCap)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Picture picture;
         try {
-            const Picture picture = decodeBytes(c.decode, c.file);
-            EXPECT_FALSE(c.failure) << "loaded";
-            EXPECT_EQ(picture.width, c.width);
-            EXPECT_EQ(picture.height, c.height);
-        } catch (const Error& error) {
-            EXPECT_EQ(error.message(), QString::fromLatin1(c.failure));
+            EXPECT_EQ(errorOf([&] { picture = decodeBytes(c.decode, c.file); }), QString::fromLatin1(c.failure));
         } catch (const std::bad_alloc&) {
             ADD_FAILURE() << "out of memory";
         }
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
     }
 }
 

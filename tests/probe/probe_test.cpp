@@ -1,5 +1,6 @@
 #include "slides/probe/probe.h"
 #include "tests/probe/picture_writer.h"
+#include "tests/support/error_of.h"
 #include "tests/support/files.h"
 #include "text/error.h"
 
@@ -28,12 +29,12 @@ void PrintTo(const Outcome& outcome, std::ostream* out)
 
 Outcome probe(const QString& path)
 {
-    try {
-        const Picture picture = probePicture(path);
-        return {picture.width, picture.height, !picture.preview.isNull(), {}};
-    } catch (const Error& error) {
-        return {0, 0, false, error.message().toStdString()};
-    }
+    Outcome outcome{};
+    outcome.error = errorOf([&] {
+                        const Picture picture = probePicture(path);
+                        outcome = {picture.width, picture.height, !picture.preview.isNull(), {}};
+                    }).toStdString();
+    return outcome;
 }
 
 QImage picture(int width, int height)

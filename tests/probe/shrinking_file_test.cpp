@@ -8,6 +8,7 @@
 #include "tests/probe/byte_builder.h"
 #include "tests/probe/dib_writer.h"
 #include "tests/probe/picture_writer.h"
+#include "tests/support/error_of.h"
 #include "tests/support/files.h"
 #include "text/error.h"
 
@@ -41,12 +42,12 @@ void PrintTo(const Outcome& outcome, std::ostream* out)
 template <typename Probe>
 Outcome outcomeOf(Probe probe)
 {
-    try {
+    Outcome outcome{};
+    outcome.error = errorOf([&] {
         const Picture picture = probe();
-        return {picture.width, picture.height, picture.preview, {}};
-    } catch (const Error& error) {
-        return {0, 0, {}, error.message()};
-    }
+        outcome = {picture.width, picture.height, picture.preview, {}};
+    });
+    return outcome;
 }
 
 // Soft gradients and fine detail, so that every part of the file matters.

@@ -3,6 +3,7 @@
 #include "text/path.h"
 #include "text/text_page.h"
 #include "tests/support/child_run.h"
+#include "tests/support/error_of.h"
 #include "tests/support/files.h"
 
 #include <QFileInfo>
@@ -40,14 +41,8 @@ TEST(TextPage, FailuresNameThePathAndLeaveNothingBehind)
     writeBytes(dir.filePath("file"), "a regular file");
     const QString missing = dir.filePath("missing/page.html");
     const QString underFile = dir.filePath("file/page.html");
-    for (const QString& path : {missing, underFile}) {
-        try {
-            writeTextPage(path, {"x"});
-            FAIL() << "no error for " << path.toStdString();
-        } catch (const Error& error) {
-            EXPECT_EQ(error.message(), "Unable to create file \"" + path + "\"");
-        }
-    }
+    for (const QString& path : {missing, underFile})
+        EXPECT_EQ(errorOf([&] { writeTextPage(path, {"x"}); }), "Unable to create file \"" + path + "\"");
     EXPECT_EQ(folderEntries(dir.path()), QStringList{"file"});
 }
 
@@ -70,12 +65,8 @@ TEST(TextPage, FailedWriteKeepsTheOldFile)
     }
     const QString path = qEnvironmentVariable("KELVORA_FULL_DISK") + "/page.html";
     writeTextPage(path, {"old"});
-    try {
-        writeTextPage(path, QStringList(1000, QString(100, u'x')));
-        FAIL() << "a 100 KB page fitted in 16 KiB";
-    } catch (const Error& error) {
-        EXPECT_EQ(error.message(), "Stream write error");
-    }
+    EXPECT_EQ(errorOf([&] { writeTextPage(path, QStringList(1000, QString(100, u'x'))); }), "Stream write error")
+        << "a 100 KB page fitted in 16 KiB, or failed otherwise";
     EXPECT_EQ(readBytes(path), "old\r\n");
     EXPECT_EQ(folderEntries(QFileInfo(path).path()), QStringList{"page.html"});
 }
@@ -104,12 +95,7 @@ TEST(Paths, SlideshowFilesNeverGoToTheRoot)
     EXPECT_EQ(childPath("/d/", "x"), "/d/x");
     EXPECT_EQ(childPath("", "x"), "x");
     EXPECT_EQ(slideshowFilePath("/d", "0-auto.html"), "/d/0-auto.html");
-    try {
-        slideshowFilePath("", "0-auto.html");
-        FAIL();
-    } catch (const Error& error) {
-        EXPECT_EQ(error.message(), "Unable to create file \"/0-auto.html\"");
-    }
+    EXPECT_EQ(errorOf([&] { slideshowFilePath("", "0-auto.html"); }), "Unable to create file \"/0-auto.html\"");
 }
 
 TEST(TextPage, ReplacingKeepsPermissionsAndLinks)
