@@ -36,9 +36,9 @@ constexpr std::chrono::milliseconds cancelPoll{20};
 constexpr qint64 fixedCost = 8 * MiB;
 
 // Rows of the stored picture that the shrinking pipeline keeps at once,
-// measured on PNGs and TIFFs from 3000 to 20000 pixels wide (about 1,200
-// rows); a JPEG decoded at a reduced scale keeps fewer.
-constexpr qint64 streamedRows = 1280;
+// measured on PNGs and TIFFs from 3000 to 20000 pixels wide (1,100 to
+// 1,400 rows); a JPEG or WebP decoded at a reduced scale keeps fewer.
+constexpr qint64 streamedRows = 1500;
 
 // A HEIF is decoded whole by libheif: its three colour planes and the
 // interleaved picture made from them are held at once, next to libvips'
