@@ -3,12 +3,14 @@
 #include "tests/photos/photo_fixtures.h"
 #include "tests/support/files.h"
 
+#include <QDir>
 #include <QPoint>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -264,6 +266,11 @@ TEST(ImportPhoto, PhotoThatCannotBeReadGivesItsReason)
         EXPECT_FALSE(QFile::exists(target));
     }
     EXPECT_EQ(reasonFor(dir.filePath("vanished.jpg"), dir.filePath("out.jpg")), "fichier illisible");
+    // Neither a folder nor a named pipe is read, and the pipe does not hold the import.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.jpg"));
+    EXPECT_EQ(reasonFor(dir.filePath("folder.jpg"), dir.filePath("out.jpg")), "fichier illisible");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.jpg")).constData(), 0600), 0);
+    EXPECT_EQ(reasonFor(dir.filePath("pipe.jpg"), dir.filePath("out.jpg")), "fichier illisible");
 
     // Just within the bound, a picture is decoded: here its missing rows come out grey.
     writeBytes(dir.filePath("large.jpg"), withDeclaredSize(jpeg, 14000, 14000));
