@@ -182,6 +182,7 @@ TEST_F(ImportTest, TheZipBarCountsTheScanThenThePacking)
     form->PageControl1->setCurrentWidget(form->TabSheetEtape2);
     form->ButtonCreerZip->click();
     EXPECT_EQ(form->LabelTache->text(), "Création du fichier ZIP");
+    EXPECT_EQ(form->ProgressTache->text(), "") << "the ZIP shows the import's bar until its first step";
     waitForJob(*form);
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(texts, QStringList({"0 / 8", "1 / 8", "2 / 8", "3 / 8", "4 / 8", "5 / 8", "6 / 8", "7 / 8", "8 / 8"}));
