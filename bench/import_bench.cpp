@@ -241,9 +241,9 @@ void printPeaks(const QString& root, int cores)
     const std::vector<HeavyPhoto> photos = heavyPhotos(root, cores);
     std::printf("\n  %-32s %-34s %s\n", "photo, estimated decode cost", "one worker: peak before > after",
                 "every worker: peak before > after");
-    const auto figure = [](const Peak& peak, qint64 budget) {
+    const auto figure = [](const Peak& peak, qint64 against) {
         return QString::asprintf("%5lld > %5lld MB (%.2f)%-8s", peak.before / MB, peak.after / MB,
-                                 double(peak.after) / double(budget), peak.refused > 0 ? " refused" : "");
+                                 double(peak.after) / double(against), peak.refused > 0 ? " refused" : "");
     };
     for (const HeavyPhoto& photo : photos) {
         const QByteArray first =
