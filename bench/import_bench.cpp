@@ -76,11 +76,15 @@ QString outputOf(const QString& outputs, const QString& source)
 }
 
 // Kelvora's import of a folder of originals as the window runs it: the
-// import job on a runner of `workers` threads, into "{slideshow}/images_h810".
-void importAll(const QString& originals, const QString& slideshow, int workers)
+// import job on a runner of `workers` threads, into the image folder of a
+// new slideshow folder under `slideshows`, so that every run converts every
+// photo rather than keeping what an earlier run made.
+void importAll(const QString& originals, const QString& slideshows, int workers)
 {
+    const QTemporaryDir slideshow(slideshows + QStringLiteral("/run-XXXXXX"));
+    QDir().mkpath(slideshow.filePath("images_h810"));
     JobRunner runner(workers);
-    const PhotoImport import = planPhotoImport(originals, slideshow, false);
+    const PhotoImport import = planPhotoImport(originals, slideshow.path(), false);
     runAndWait(runner, photoImportJob(runner, import, [](int, const QString&) {}, {}));
 }
 

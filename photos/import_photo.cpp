@@ -114,11 +114,12 @@ QByteArray webJpeg(const QByteArray& source, QSize box, DecodeBudget& budget, co
     const qint64 cost = decodeCost(decodeShapeOf(header.get(), source));
     const std::optional<DecodeBudget::Share> share = budget.reserve(cost, cancelled);
     if (!share)
-        throw UnreadablePhoto(QStringLiteral("image trop grande: %1 x %2 pixels, %3 Mo de mémoire pour la lire, au plus %4 Mo")
-                                  .arg(vips_image_get_width(header.get()))
-                                  .arg(vips_image_get_height(header.get()))
-                                  .arg((cost + megabyte - 1) / megabyte)
-                                  .arg(budget.bytes() / megabyte));
+        throw UnreadablePhoto(
+            QStringLiteral("image trop grande: %1 x %2 pixels, %3 Mo de mémoire pour la lire, au plus %4 Mo")
+                .arg(vips_image_get_width(header.get()))
+                .arg(vips_image_get_height(header.get()))
+                .arg((cost + megabyte - 1) / megabyte)
+                .arg(budget.bytes() / megabyte));
     return baselineJpeg(srgb(fitted(source, box, hasFittingProfile(header.get()))).get());
 }
 

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -143,7 +144,8 @@ qint64 defaultDecodeBudget()
 
 DecodeBudget::DecodeBudget(qint64 bytes) : bytes_(bytes) {}
 
-DecodeBudget::Share::Share(Share&& other) noexcept : budget_(std::exchange(other.budget_, nullptr)), bytes_(other.bytes_)
+DecodeBudget::Share::Share(Share&& other) noexcept
+    : budget_(std::exchange(other.budget_, nullptr)), bytes_(other.bytes_)
 {
 }
 

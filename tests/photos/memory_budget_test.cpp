@@ -211,7 +211,8 @@ TEST(DecodeCost, ShapeReadFromTheHeader)
     } cases[] = {
         {"baseline.jpg", rgb.get(), "[Q=95]", {PhotoKind::Jpeg, 300, 200, 3, 1, false, false}},
         {"progressive.jpg", rgb.get(), "[Q=95,interlace]", {PhotoKind::Jpeg, 300, 200, 3, 1, true, false}},
-        {"subsampled.jpg", rgb.get(), "[Q=80,interlace,subsample-mode=on]", {PhotoKind::Jpeg, 300, 200, 3, 1, true, true}},
+        {"subsampled.jpg", rgb.get(), "[Q=80,interlace,subsample-mode=on]",
+         {PhotoKind::Jpeg, 300, 200, 3, 1, true, true}},
         {"plain.png", rgb.get(), "", {PhotoKind::Png, 300, 200, 3, 1}},
         {"adam7.png", sixteen.get(), "[interlace]", {PhotoKind::Png, 300, 200, 3, 2, true}},
         {"strips.tif", floats.get(), "", {PhotoKind::Tiff, 300, 200, 3, 4}},
