@@ -3,13 +3,29 @@
 #include "jobs/ordered_job.h"
 #include "text/atomic_file.h"
 
-JobRunner::Job photoImportJob(const JobRunner& runner, const PhotoImport& import,
+#include <memory>
+
+JobRunner::Job photoImportJob(const JobRunner& runner, const PhotoImport& plan,
                               std::function<void(int index, const QString& skippedLine)> imported,
                               std::function<void(const JobRunner::Result&)> finished)
 {
-    JobRunner::Job job = orderedJob<QString>(
-        runner, int(import.originals.size()), [import](int index) { return importOriginal(import, index); },
-        std::move(imported), std::move(finished));
-    job.closing = [folder = import.imageFolder] { flushFolder(folder); };
+    // The workers read the plan's photos; the record changes only on the
+    // runner's thread, then on the closing step once every worker returned.
+    auto import = std::make_shared<PhotoImport>(plan);
+    prepareImageFolder(*import);
+    JobRunner::Job job = orderedJob<ImportedPhoto>(
+        runner, import->count(),
+        [import, runner = &runner](int index) {
+            return importOriginal(*import, index, [runner] { return runner->cancelRequested(); });
+        },
+        [import, imported = std::move(imported)](int index, const ImportedPhoto& photo) {
+            recordImportedPhoto(*import, index, photo);
+            imported(index, photo.skippedLine);
+        },
+        std::move(finished));
+    job.closing = [import] {
+        saveImportRecord(*import);
+        flushFolder(import->imageFolder);
+    };
     return job;
 }

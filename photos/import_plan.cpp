@@ -2,7 +2,7 @@
 
 #include "folder/slideshow_folder.h"
 #include "photos/import_photo.h"
-#include "photos/import_report.h"
+#include "photos/report_lines.h"
 #include "photos/unreadable_photo.h"
 #include "text/atomic_file.h"
 #include "text/error.h"
@@ -123,6 +123,7 @@ PhotoImport planPhotoImport(const QString& originalsFolder, const QString& slide
     import.slideshowFolder = slideshowFolder;
     import.imageFolder = imageFolderOf(slideshowFolder);
     import.box = importBox(withComments);
+    import.budget = std::make_shared<DecodeBudget>(defaultDecodeBudget());
     const QString canonicalOriginals = QFileInfo(originalsFolder).canonicalFilePath();
     if (!canonicalOriginals.isEmpty() && canonicalOriginals == QFileInfo(import.imageFolder).canonicalFilePath()) {
         import.originalsAreImages = true;
@@ -216,7 +217,7 @@ void prepareImageFolder(PhotoImport& import)
         writeRecord(import.slideshowFolder, record);
 }
 
-ImportedPhoto importOriginal(const PhotoImport& import, int index)
+ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::function<bool()>& cancelled)
 {
     const PlannedPhoto& photo = import.photos[index];
     switch (photo.step) {
@@ -229,7 +230,8 @@ ImportedPhoto importOriginal(const PhotoImport& import, int index)
     }
     const QString target = joinPath(import.imageFolder, photo.target);
     try {
-        replaceFile(target, webJpeg(originalPath(import.originalsFolder, photo.original), import.box),
+        replaceFile(target,
+                    webJpeg(originalPath(import.originalsFolder, photo.original), import.box, *import.budget, cancelled),
                     Links::Replace);
     } catch (const UnreadablePhoto& unreadable) {
         return {skippedPhotoLine(photo.original.name, unreadable.message()), {}};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "photos/memory_budget.h"
 #include "photos/originals.h"
 #include "record/slideshow_record.h"
 
@@ -9,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 // The settings of the conversion every imported image went through: an
@@ -59,6 +62,9 @@ struct PhotoImport {
     QStringList stale;                   // earlier images to remove
     QList<QPair<QString, QString>> moves; // earlier images kept under a new number
 
+    // The memory the decodes of all workers share.
+    std::shared_ptr<DecodeBudget> budget;
+
     int count() const { return int(photos.size()); }
 };
 
@@ -79,10 +85,12 @@ struct ImportedPhoto {
 };
 
 // Converts the photo at `index` of a prepared import (a kept or skipped one
-// costs nothing). Callable from any thread.
+// costs nothing). Callable from any thread. `cancelled` is polled while the
+// photo waits for its memory, and may be empty.
 // Throws FileWriteError for an image folder that cannot be written or a
-// full disk, which stops the import; any other failure skips the photo.
-ImportedPhoto importOriginal(const PhotoImport& import, int index);
+// full disk, which stops the import, and DecodeCancelled; any other failure
+// skips the photo.
+ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::function<bool()>& cancelled = {});
 
 // Notes in the record what a photo became, on the thread that owns `import`.
 void recordImportedPhoto(PhotoImport& import, int index, const ImportedPhoto& photo);

@@ -2,17 +2,20 @@
 
 #include "photos/gps_position.h"
 #include "photos/originals.h"
-#include "photos/zip_name.h"
 #include "text/error.h"
 #include "text/path.h"
 
 #include <QFile>
-#include <QStringList>
+#include <QFileInfo>
+#include <QList>
 
 #include <zip.h>
 
 #include <cmath>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +54,14 @@ int onCancel(zip_t*, void* state)
     return writing.cancelled && writing.cancelled() ? 1 : 0;
 }
 
+// Two names of one file (a hard link): the same device and inode.
+bool sameFile(const QByteArray& a, const QByteArray& b)
+{
+    struct stat first {}, second {};
+    return ::stat(a.constData(), &first) == 0 && ::stat(b.constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 ZipPtr openArchive(const QString& path)
 {
     int code = 0;
@@ -61,20 +72,27 @@ ZipPtr openArchive(const QString& path)
     return ZipPtr(archive);
 }
 
-void addStored(zip_t* archive, const QString& path, const QString& name)
+void addStored(zip_t* archive, const QByteArray& path, const QString& name)
 {
-    zip_source_t* source = zip_source_file(archive, QFile::encodeName(path).constData(), 0, wholeFile);
+    zip_source_t* source = zip_source_file(archive, path.constData(), 0, wholeFile);
     if (source == nullptr)
-        throw unableToOpenFile(path);
+        throw unableToOpenFile(QFile::decodeName(path));
     const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
-        throw unableToOpenFile(path);
+        throw unableToOpenFile(QFile::decodeName(path));
     }
     zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
 }
 
 } // namespace
+
+void checkZipName(const QString& name)
+{
+    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u".." ||
+        !name.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive))
+        throw Error(QStringLiteral("Nom de fichier ZIP invalide: \"%1\"").arg(name));
+}
 
 OriginalsZip zipOriginals(const QString& originalsFolder, const QString& slideshowFolder, const QString& zipName,
                           const std::function<void(int done, int count)>& progress,
@@ -82,36 +100,45 @@ OriginalsZip zipOriginals(const QString& originalsFolder, const QString& slidesh
 {
     checkZipName(zipName);
     const QString target = slideshowFilePath(slideshowFolder, zipName);
-    const QStringList names = listOriginals(originalsFolder);
-    if (names.isEmpty())
+    const QList<Original> originals = listOriginals(originalsFolder);
+    if (originals.isEmpty())
         throw Error(QStringLiteral("Aucune photo à importer dans \"%1\"").arg(originalsFolder));
+    QList<QByteArray> paths;
+    for (const Original& original : originals)
+        paths.append(originalPath(originalsFolder, original));
+    // The archive would replace the photo it is named like, then pack itself.
+    const QString canonicalTarget = QFileInfo(target).canonicalFilePath();
+    if (!canonicalTarget.isEmpty())
+        for (const QByteArray& path : std::as_const(paths))
+            if (QFileInfo(QFile::decodeName(path)).canonicalFilePath() == canonicalTarget ||
+                sameFile(path, QFile::encodeName(target)))
+                throw Error(QStringLiteral("Nom de fichier ZIP invalide: \"%1\"").arg(zipName));
 
     OriginalsZip result;
-    result.photos = int(names.size());
+    result.photos = int(originals.size());
     // The GPS scan counts as the first half of the steps: one per photo
     // scanned, then one per photo packed.
     int scanned = 0;
     if (progress)
         progress(scanned, 2 * result.photos);
-    QStringList paths;
-    for (const QString& name : names) {
+    for (const QByteArray& path : std::as_const(paths)) {
         if (cancelled && cancelled()) {
             result.cancelled = true;
             return result;
         }
-        const QString path = joinPath(originalsFolder, name);
-        if (!QFile(path).open(QIODevice::ReadOnly))
-            throw unableToOpenFile(path);
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw unableToOpenFile(QFile::decodeName(path));
+        ::close(fd);
         result.withGps += hasGpsPosition(path) ? 1 : 0;
         if (progress)
             progress(++scanned, 2 * result.photos);
-        paths.append(path);
     }
 
     Writing writing{progress, cancelled, result.photos};
     ZipPtr archive = openArchive(target);
-    for (qsizetype i = 0; i < names.size(); ++i)
-        addStored(archive.get(), paths[i], names[i]);
+    for (qsizetype i = 0; i < originals.size(); ++i)
+        addStored(archive.get(), paths[i], originals[i].name);
     zip_register_progress_callback_with_state(archive.get(), 0.0, onProgress, nullptr, &writing);
     zip_register_cancel_callback_with_state(archive.get(), onCancel, nullptr, &writing);
     if (zip_close(archive.get()) == 0) {
@@ -125,7 +152,7 @@ OriginalsZip zipOriginals(const QString& originalsFolder, const QString& slidesh
     case ZIP_ER_OPEN:
     case ZIP_ER_READ:
     case ZIP_ER_CHANGED:
-        throw unableToOpenFile(paths[std::min(writing.done, result.photos - 1)]);
+        throw unableToOpenFile(QFile::decodeName(paths[std::min(writing.done, result.photos - 1)]));
     case ZIP_ER_WRITE:
         throw streamWriteError();
     default:

@@ -4,6 +4,11 @@
 
 #include <functional>
 
+// Throws Error "Nom de fichier ZIP invalide: "{name}"" unless `name` is a
+// plain file name ending in ".zip", in any case: not empty, no "/" or "\",
+// not "." or "..". Any other name could be that of one of the originals.
+void checkZipName(const QString& name);
+
 struct OriginalsZip {
     int photos = 0;         // packed, or that were to be packed when cancelled
     int withGps = 0;        // of them, carrying a GPS position
@@ -15,11 +20,14 @@ struct OriginalsZip {
 // name, byte for byte, stored without compression, with its date. The
 // archive is written beside the target and renamed over it, so a failure
 // or a cancel leaves no partial file and an earlier archive as it was.
-// `progress(done, count)` is told how many photos are packed;
+// `progress(done, count)` follows its steps, two a photo: each photo is
+// first read for its GPS position, then packed (count is twice the photos);
 // `cancelled()` is polled throughout, and once it returns true the archive
 // is abandoned. Either may be empty. Callable from any thread.
 // Throws Error, with nothing written:
-// - "Nom de fichier ZIP invalide: "{zipName}"" for a name checkZipName() refuses;
+// - "Nom de fichier ZIP invalide: "{zipName}"" for a name checkZipName()
+//   refuses, or one that names one of the originals (through a link or a
+//   second name);
 // - "Unable to create file "{path}"" for an empty slideshow folder, or one
 //   that is missing or not writable;
 // - "Aucune photo à importer dans "{originalsFolder}"" when it has no photo;

@@ -5,10 +5,8 @@
 #include "cover/cover_update.h"
 #include "folder/slideshow_folder.h"
 #include "photos/import_job.h"
-#include "photos/import_report.h"
+#include "photos/report_lines.h"
 #include "photos/zip_job.h"
-#include "photos/zip_name.h"
-#include "photos/zip_report.h"
 #include "shell/combo.h"
 #include "shell/directory_edit.h"
 #include "shell/file_list_box.h"
@@ -150,11 +148,18 @@ void TForm1::ButtonImporterClick()
         return;
     }
     const PhotoImport import = planPhotoImport(DirectoryEdit2->text(), folder, selectionIndex(CBCommentaires) == 1);
+    if (import.originalsAreImages) {
+        appendLines(MemoEtape1, originalsInImageFolderLines(import.originalsFolder));
+        return;
+    }
     const int count = import.count();
     if (count == 0) {
         appendLines(MemoEtape1, noPhotoLines(import.originalsFolder));
         return;
     }
+    // The import goes on without a record it cannot read, and leaves it as it is.
+    if (import.recordError)
+        showDefaultError(*import.recordError);
     createSlideshowFolders(folder);
     auto skipped = std::make_shared<int>(0);
     const auto imported = [this, count, skipped](int index, const QString& skippedLine) {

@@ -2,7 +2,7 @@
 #include "jobs/run_and_wait.h"
 #include "photos/import_job.h"
 #include "photos/import_plan.h"
-#include "photos/import_report.h"
+#include "photos/report_lines.h"
 #include "record/slideshow_record.h"
 #include "tests/photos/photo_fixtures.h"
 #include "tests/support/files.h"

@@ -1,16 +1,19 @@
 #include "photos/originals_zip.h"
-#include "photos/zip_name.h"
-#include "photos/zip_report.h"
+#include "photos/report_lines.h"
 #include "tests/photos/photo_fixtures.h"
+#include "tests/support/error_of.h"
 #include "tests/support/files.h"
 #include "text/error.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <zip.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -82,16 +85,6 @@ protected:
         return zipOriginals(originals, show, name, progress, cancelled);
     }
 
-    QString errorOf(const std::function<void()>& work)
-    {
-        try {
-            work();
-        } catch (const Error& error) {
-            return error.message();
-        }
-        return {};
-    }
-
     QTemporaryDir dir;
     QString originals, show;
 };
@@ -107,7 +100,8 @@ TEST_F(OriginalsZipTest, PacksTheOriginalsByteForByteInNameOrder)
     EXPECT_FALSE(result.cancelled);
     EXPECT_EQ(entriesOf(show + "/photos.zip"), expectedEntries());
     EXPECT_EQ(folderEntries(show), QStringList{"photos.zip"});
-    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    // One step per photo scanned for its position, then one per photo packed.
+    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 8}, {1, 8}, {2, 8}, {3, 8}, {4, 8}, {5, 8}, {6, 8}, {7, 8}, {8, 8}}));
     EXPECT_EQ(zipReport(show, "photos.zip", result),
               QStringList({"(*) Fichier ZIP créé: \"" + show +
                                "/photos.zip\" (4 photos, dont 2 avec une position GPS).",
@@ -124,14 +118,44 @@ TEST_F(OriginalsZipTest, ReplacesAnEarlierFileWhateverItHolds)
 
 TEST_F(OriginalsZipTest, RefusesANameThatIsNotAPlainFileName)
 {
-    for (const QString& name : QStringList{"", ".", "..", "a/b.zip", "../up.zip", "/root.zip", "a\\b.zip", "show/"}) {
+    for (const QString& name : QStringList{"", ".", "..", "a/b.zip", "../up.zip", "/root.zip", "a\\b.zip", "show/",
+                                           "IMG_9.JPG", "photos", "photos.zip.jpg", "a..b"}) {
         EXPECT_EQ(errorOf([&] { zip(name); }), "Nom de fichier ZIP invalide: \"" + name + "\"") << name.toStdString();
         EXPECT_EQ(errorOf([&] { checkZipName(name); }), "Nom de fichier ZIP invalide: \"" + name + "\"");
     }
     EXPECT_TRUE(folderEntries(show).isEmpty());
     EXPECT_EQ(folderEntries(dir.path()), QStringList({"originals", "show"}));
-    for (const QString& name : QStringList{"photos.zip", "Mes photos (été).zip", "..zip", "a..b"})
+    for (const QString& name : QStringList{"photos.zip", "Mes photos (été).zip", "..zip", "PHOTOS.ZIP", "a.Zip"})
         EXPECT_EQ(errorOf([&] { checkZipName(name); }), "") << name.toStdString();
+}
+
+TEST_F(OriginalsZipTest, NeverReplacesAnOriginal)
+{
+    // The slideshow folder holds the originals: an archive named like one
+    // of them, through a link or a second name, would replace the photo.
+    const QString photo = originals + "/IMG_10.jpg";
+    const QByteArray before = readBytes(photo);
+    ASSERT_TRUE(QFile::link(photo, originals + "/linked.zip"));
+    ASSERT_EQ(::link(QFile::encodeName(photo).constData(), QFile::encodeName(originals + "/second.zip").constData()), 0);
+    for (const QString& name : {"linked.zip", "second.zip", "IMG_10.jpg"})
+        EXPECT_EQ(errorOf([&] { zipOriginals(originals, originals, name, {}, {}); }),
+                  "Nom de fichier ZIP invalide: \"" + name + "\"");
+    EXPECT_EQ(readBytes(photo), before);
+    EXPECT_TRUE(QFileInfo(originals + "/linked.zip").isSymLink());
+    zipOriginals(originals, originals, "photos.zip", {}, {});
+    EXPECT_EQ(entriesOf(originals + "/photos.zip"), expectedEntries());
+}
+
+TEST_F(OriginalsZipTest, NamesThatAreNotUtf8ArePackedUnderTheirReadableName)
+{
+    const QByteArray latin1 = QFile::encodeName(originals) + "/\xe9t\xe9.jpg";
+    writeBytes(originals + "/tmp", "latin-1 named");
+    ASSERT_EQ(::rename(QFile::encodeName(originals + "/tmp").constData(), latin1.constData()), 0);
+    const OriginalsZip result = zip("photos.zip");
+    EXPECT_EQ(result.photos, 5);
+    std::vector<Entry> expected = expectedEntries();
+    expected.insert(expected.begin() + 1, {"été.jpg", ZIP_CM_STORE, "latin-1 named"});
+    EXPECT_EQ(entriesOf(show + "/photos.zip"), expected);
 }
 
 TEST_F(OriginalsZipTest, CancelLeavesTheEarlierArchiveAsItWas)
@@ -161,7 +185,7 @@ TEST_F(OriginalsZipTest, FailureLeavesNoPartialFile)
     // An original that vanishes while the archive is written.
     const QString vanishing = originals + "/IMG_9.JPG";
     EXPECT_EQ(errorOf([&] { zip("photos.zip", [&](int done, int) {
-                  if (done == 1)
+                  if (done == 5) // the first photo packed
                       QFile::remove(vanishing);
               }); }),
               "Unable to open file \"" + vanishing + "\"");

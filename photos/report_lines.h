@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-// The lines the import appends to the report of Step 1.
+#include "photos/originals_zip.h"
+
+// The lines the import appends to the report of Step 1, and the ZIP to the
+// report of Step 4.
 
 // A photo that was skipped: `      Photo ignorée: "{name}" ({reason}).`
 QString skippedPhotoLine(const QString& name, const QString& reason);
@@ -16,6 +19,16 @@ QStringList importDoneLines(const QString& slideshowFolder, int imported);
 // `Aucune photo à importer dans "{SRC}".` and an empty line.
 QStringList noPhotoLines(const QString& originalsFolder);
 
+// A folder of originals that is the image folder itself, so nothing was
+// written: `Le dossier des photos originales ne peut pas être le dossier des
+// images du diaporama: "{SRC}".` and an empty line.
+QStringList originalsInImageFolderLines(const QString& originalsFolder);
+
 // No slideshow folder chosen, so nothing was written:
 // `Choisir d'abord le dossier du diaporama.`
 QStringList noSlideshowFolderLines();
+
+// Once the ZIP of the originals is written: `(*) Fichier ZIP créé:
+// "{DIR}/{ZIPNAME}" ({K} photos, dont {G} avec une position GPS).` and an
+// empty line.
+QStringList zipReport(const QString& slideshowFolder, const QString& zipName, const OriginalsZip& zip);
