@@ -19,12 +19,12 @@ constexpr qint64 MiB = qint64(1) << 20;
 class Asker {
 public:
     Asker(DecodeBudget& budget, qint64 cost, std::vector<int>& admitted, std::mutex& order, int name)
-        : thread_([&, cost, name] {
+        : thread_([this, budget = &budget, cost, admitted = &admitted, order = &order, name] {
               try {
-                  std::optional<DecodeBudget::Share> share = budget.reserve(cost, [this] { return cancel_.load(); });
+                  std::optional<DecodeBudget::Share> share = budget->reserve(cost, [this] { return cancel_.load(); });
                   {
-                      const std::lock_guard lock(order);
-                      admitted.push_back(name);
+                      const std::lock_guard lock(*order);
+                      admitted->push_back(name);
                   }
                   while (!release_)
                       std::this_thread::yield();
