@@ -5,6 +5,7 @@
 #include "text/path.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -97,6 +98,41 @@ QJsonObject imageJson(const ImportedImage& image)
     return json;
 }
 
+const QStringList fieldKeys{"title", "subtitle", "mode", "zip", "zipName", "signature", "comments", "displayTime",
+                            "originalsFolder"};
+
+SlideshowFields fieldsFromJson(const QJsonObject& json)
+{
+    const auto index = [&](const char* key) {
+        const QJsonValue value = json.value(QLatin1String(key));
+        if (!value.isDouble())
+            Reader::fail(QStringLiteral("« %1 » n'est pas un nombre").arg(QLatin1String(key)));
+        return value.toInt();
+    };
+    return {Reader::text(json, "title"),       Reader::text(json, "subtitle"),   Reader::text(json, "zipName"),
+            Reader::text(json, "signature"),   Reader::text(json, "displayTime"), Reader::text(json, "originalsFolder"),
+            index("mode"),                     index("zip"),                      index("comments")};
+}
+
+QJsonObject fieldsJson(const SlideshowFields& fields, QJsonObject json)
+{
+    json.insert("title", fields.title);
+    json.insert("subtitle", fields.subtitle);
+    json.insert("zipName", fields.zipName);
+    json.insert("signature", fields.signature);
+    json.insert("displayTime", fields.displayTime);
+    json.insert("originalsFolder", fields.originalsFolder);
+    json.insert("mode", fields.mode);
+    json.insert("zip", fields.zip);
+    json.insert("comments", fields.comments);
+    return json;
+}
+
+bool isImageName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && name != u"." && name != u"..";
+}
+
 } // namespace
 
 FileStamp linkStampOf(const QByteArray& path)
@@ -119,6 +155,12 @@ QByteArray SlideshowRecord::toJson() const
     for (auto image = imported.begin(); image != imported.end(); ++image)
         images.insert(image.key(), imageJson(image.value()));
     json.insert("imported", images);
+    QJsonObject captions;
+    for (auto caption = this->captions.begin(); caption != this->captions.end(); ++caption)
+        captions.insert(caption.key(), caption.value());
+    json.insert("captions", captions);
+    if (fields)
+        json.insert("fields", fieldsJson(*fields, more.value("fields").toObject()));
     return QJsonDocument(json).toJson(QJsonDocument::Indented);
 }
 
@@ -139,11 +181,30 @@ SlideshowRecord SlideshowRecord::fromJson(const QByteArray& json)
     record.more = root;
     record.more.remove("version");
     record.more.remove("imported");
+    record.more.remove("captions");
+    if (root.contains("fields")) {
+        const QJsonObject fields = Reader::object(root.value("fields"), "fields");
+        record.fields = fieldsFromJson(fields);
+        QJsonObject unknown = fields;
+        for (const QString& key : fieldKeys)
+            unknown.remove(key);
+        if (unknown.isEmpty())
+            record.more.remove("fields");
+        else
+            record.more.insert("fields", unknown);
+    }
+    const QJsonObject captions = root.contains("captions") ? Reader::object(root.value("captions"), "captions")
+                                                           : QJsonObject();
+    for (auto caption = captions.begin(); caption != captions.end(); ++caption) {
+        if (!isImageName(caption.key()) || !caption.value().isString())
+            Reader::fail(QStringLiteral("légende invalide: \"%1\"").arg(caption.key()));
+        setCaption(record, caption.key(), caption.value().toString());
+    }
     const QJsonObject images = root.contains("imported") ? Reader::object(root.value("imported"), "imported")
                                                          : QJsonObject();
     for (auto image = images.begin(); image != images.end(); ++image) {
         // A name that would lead out of the image folder is no name the import wrote.
-        if (image.key().isEmpty() || image.key().contains(u'/') || image.key() == u"." || image.key() == u"..")
+        if (!isImageName(image.key()))
             Reader::fail(QStringLiteral("nom d'image invalide: \"%1\"").arg(image.key()));
         record.imported.insert(image.key(), imageFromJson(Reader::object(image.value(), "imported")));
     }
@@ -178,4 +239,21 @@ SlideshowRecord readRecord(const QString& slideshowFolder)
 void writeRecord(const QString& slideshowFolder, const SlideshowRecord& record)
 {
     replaceFile(slideshowFilePath(slideshowFolder, QStringLiteral(".kelvora.json")), record.toJson());
+}
+
+void setCaption(SlideshowRecord& record, const QString& image, const QString& caption)
+{
+    if (caption.trimmed().isEmpty())
+        record.captions.remove(image);
+    else
+        record.captions.insert(image, caption);
+}
+
+void updateRecord(const QString& slideshowFolder, const std::function<void(SlideshowRecord&)>& change)
+{
+    if (slideshowFolder.isEmpty() || !QFileInfo(slideshowFolder).isDir())
+        return;
+    SlideshowRecord record = readRecord(slideshowFolder);
+    change(record);
+    writeRecord(slideshowFolder, record);
 }

@@ -6,6 +6,9 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 // A file's size and modification time, in nanoseconds, as the file system
 // gives them for the name itself (a symbolic link is not followed): how the
 // program tells whether a file is still the one it saw or wrote.
@@ -30,12 +33,24 @@ struct ImportedImage {
     QJsonObject more;            // keys of a later version, kept as they are
 };
 
+// The window's fields that a slideshow keeps, to show them again when its
+// folder is opened once more.
+struct SlideshowFields {
+    QString title, subtitle, zipName, signature, displayTime, originalsFolder;
+    int mode = 0;     // CBMode's selection
+    int zip = 0;      // CBZIP's
+    int comments = 0; // CBCommentaires'
+    bool operator==(const SlideshowFields&) const = default;
+};
+
 // What the program keeps of a slideshow, in one file of its folder: which
-// images of "images_h810" it wrote. Keys it does not know, at any level,
-// are kept when it writes the file again, so that a later version's
-// additions survive.
+// images of "images_h810" it wrote, their captions, the window's fields.
+// Keys it does not know, at any level, are kept when it writes the file
+// again, so that a later version's additions survive.
 struct SlideshowRecord {
     QMap<QString, ImportedImage> imported; // by file name in "images_h810"
+    QMap<QString, QString> captions;       // by file name in "images_h810"; none empty
+    std::optional<SlideshowFields> fields;
     QJsonObject more;
 
     // The record as text: UTF-8 JSON with a version number, keys sorted.
@@ -58,3 +73,12 @@ SlideshowRecord readRecord(const QString& slideshowFolder);
 // Replaces the record atomically (written beside it, then renamed over it).
 // Throws the errors of replaceFile().
 void writeRecord(const QString& slideshowFolder, const SlideshowRecord& record);
+
+// A caption set for an image, or removed when it is blank.
+void setCaption(SlideshowRecord& record, const QString& image, const QString& caption);
+
+// Reads the record, lets `change` change it, and writes it back, so that
+// what other parts of the program keep there stays. Does nothing for an
+// empty folder text or a folder that does not exist.
+// Throws the errors of readRecord() (nothing is written then) and of writeRecord().
+void updateRecord(const QString& slideshowFolder, const std::function<void(SlideshowRecord&)>& change);

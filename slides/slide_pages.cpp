@@ -76,6 +76,14 @@ QString htmlText(const QString& name)
     return name.toHtmlEscaped();
 }
 
+// A caption as HTML text, its lines kept apart.
+QString captionHtml(const QString& caption)
+{
+    QString text = htmlText(caption);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    return text.replace(u'\n', QLatin1String("<br>"));
+}
+
 bool isLast(const SlideImage& image)
 {
     return image.index + 1 == image.count;
@@ -147,9 +155,11 @@ QStringList manualPage(const SlideImage& image, bool withComments)
          << linkLine(PageFile(), QLatin1String("Quitter"))
          << imageLine(QLatin1String("</tbody></table></td>"), image, htmlName);
     if (withComments) {
-        // The image's number, for the user to replace with a comment later.
+        // The image's caption; its number while it has none.
+        const QString text =
+            image.caption.trimmed().isEmpty() ? QString(Decimal(image.index + 1).text()) : captionHtml(image.caption);
         page << u"<td style=\"text-align: left;\"><span style=\"color: rgb(242, 242, 255);\"><font size=\"+1\">"
-                % Decimal(image.index + 1).text() % u"</font></span></td>";
+                % text % u"</font></span></td>";
     }
     page << pageEnd;
     return page;

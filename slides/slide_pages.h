@@ -10,6 +10,7 @@ struct SlideImage {
     QString name;  // file name in the image folder
     int width = 0;
     int height = 0;
+    QString caption; // the user's text for the comments column; empty or blank for none
 };
 
 // The automatic page {index}-auto.html: 10 lines. It shows the image and,
@@ -19,5 +20,7 @@ QStringList automaticPage(const SlideImage& image, const QString& delay);
 
 // The manual page {index}-manu.html: 17 lines, 18 with the comments column.
 // Its links go back, forward (to the cover page past either end), to the
-// automatic page of the same image, and to the cover page.
+// automatic page of the same image, and to the cover page. The comments
+// column shows the image's caption as HTML text, each line break as <br>,
+// or the image's number when it has none.
 QStringList manualPage(const SlideImage& image, bool withComments);

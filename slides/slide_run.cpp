@@ -11,7 +11,8 @@ namespace {
 void writePages(const SlideRun& run, int index, const Picture& picture)
 {
     const int count = int(run.names.size());
-    const SlideImage image{index, count, run.names[index], picture.width, picture.height};
+    const SlideImage image{index, count, run.names[index], picture.width, picture.height,
+                           run.captions.value(run.names[index])};
     const QString number = QString::number(index);
     writeTextPage(slideshowFilePath(run.slideshowFolder, number + QStringLiteral("-auto.html")),
                   automaticPage(image, run.delay));

@@ -3,6 +3,7 @@
 #include "jobs/job_runner.h"
 #include "slides/probe/probe.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,7 @@ struct SlideRun {
     QStringList names;       // the image list's entries, in order
     QString delay;           // the checked display time
     bool withComments = false;
+    QMap<QString, QString> captions; // by image name, for the comments column
 };
 
 // Called once per image, in list order, after it is probed and before its

@@ -32,3 +32,28 @@ TEST(SlidePages, AreWrittenExactly)
         EXPECT_EQ(readBytes(dir.filePath(manual)), readBytes(testData("slides/" + manual)));
     }
 }
+
+// The comments column shows the image's caption; an image without one (empty
+// or blank) keeps its number, so a slideshow without captions is unchanged.
+TEST(SlidePages, CommentsColumnShowsTheCaption)
+{
+    const struct {
+        QString caption;
+        const char* expected;
+    } cases[] = {
+        {"Le château de Chillon, \"vu du lac\" <3 & Léman\nSeconde ligne\r\nTroisième, <b>pas en gras</b>",
+         "slides/caption-manu.html"},
+        {"", "slides/first-manu.html"},
+        {" \t\n  ", "slides/first-manu.html"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        SlideImage image{0, 3, QStringLiteral("01.jpg"), 1200, 810, c.caption};
+        writeTextPage(dir.filePath("0-manu.html"), manualPage(image, true));
+        EXPECT_EQ(readBytes(dir.filePath("0-manu.html")).toStdString(), readBytes(testData(c.expected)).toStdString());
+        // Without the column, the caption is kept but not written.
+        writeTextPage(dir.filePath("0-manu.html"), manualPage(image, false));
+        EXPECT_EQ(readBytes(dir.filePath("0-manu.html")), crlfBytes(manualPage({0, 3, "01.jpg", 1200, 810}, false)));
+    }
+}
