@@ -103,14 +103,19 @@ TEST(DecodeBudget, PhotosAreLetInInTheOrderTheyAsked)
     std::vector<int> admitted;
     std::mutex order;
     std::optional<DecodeBudget::Share> first = budget.reserve(60, {});
-    Asker large(budget, 50, admitted, order, 2);
+    Asker large(budget, 70, admitted, order, 2);
     ASSERT_TRUE(cameTrue([&] { return budget.waiting() == 1; }));
-    // Would fit beside the first, but the larger one asked before it.
-    Asker small(budget, 30, admitted, order, 3);
+    // Would fit beside the first, but the larger one asked before it; it
+    // does not fit beside the larger one, so each is seen let in alone.
+    Asker small(budget, 40, admitted, order, 3);
     ASSERT_TRUE(cameTrue([&] { return budget.waiting() == 2; }));
     letWaitersLook();
     EXPECT_TRUE(inOrder(admitted, order).empty());
     first.reset();
+    ASSERT_TRUE(cameTrue([&] { return !inOrder(admitted, order).empty(); }));
+    letWaitersLook();
+    EXPECT_EQ(inOrder(admitted, order), std::vector<int>{2});
+    large.release();
     ASSERT_TRUE(cameTrue([&] { return inOrder(admitted, order).size() == 2; }));
     EXPECT_EQ(inOrder(admitted, order), (std::vector<int>{2, 3}));
 }
