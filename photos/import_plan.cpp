@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTextBoundaryFinder>
 
@@ -179,9 +180,17 @@ void prepareImageFolder(PhotoImport& import)
     if (import.count() == 0)
         return;
     SlideshowRecord& record = import.record;
+    // The caption of an image about to be converted again (its original
+    // changed) goes to its new image.
+    QHash<QByteArray, QString> captionOfOriginal;
     for (const QString& name : std::as_const(import.stale))
-        if (::unlink(imagePath(import, name).constData()) == 0 || errno == ENOENT)
+        if (record.captions.contains(name))
+            captionOfOriginal.insert(record.imported.value(name).originalFileName, record.captions.value(name));
+    for (const QString& name : std::as_const(import.stale))
+        if (::unlink(imagePath(import, name).constData()) == 0 || errno == ENOENT) {
             record.imported.remove(name);
+            record.captions.remove(name);
+        }
 
     // A kept image moves once its new name is free; a ring of images that
     // take each other's names is broken through a temporary name.
@@ -190,6 +199,9 @@ void prepareImageFolder(PhotoImport& import)
         if (::rename(imagePath(import, from).constData(), imagePath(import, to).constData()) != 0)
             throw unableToCreateFile(joinPath(import.imageFolder, to));
         record.imported.insert(to, record.imported.take(from));
+        // A caption follows its image, not its number.
+        if (record.captions.contains(from))
+            record.captions.insert(to, record.captions.take(from));
     };
     int parked = 0;
     while (!moves.isEmpty()) {
@@ -210,9 +222,12 @@ void prepareImageFolder(PhotoImport& import)
     }
 
     for (const PlannedPhoto& photo : std::as_const(import.photos))
-        if (photo.step == PlannedPhoto::Step::Convert)
+        if (photo.step == PlannedPhoto::Step::Convert) {
             record.imported.insert(photo.target, {photo.original.name, photo.original.fileName, photo.source,
                                                   import.box, importConversion(), {}, {}});
+            if (captionOfOriginal.contains(photo.original.fileName) && !record.captions.contains(photo.target))
+                record.captions.insert(photo.target, captionOfOriginal.value(photo.original.fileName));
+        }
     if (!import.recordError)
         writeRecord(import.slideshowFolder, record);
 }

@@ -149,6 +149,25 @@ TEST_F(ImportPlanTest, UnchangedPhotosAreKeptAndRenumberedWithoutConverting)
     EXPECT_EQ(readBytes(images + "/0002-p1.jpg"), firstBytes);
 }
 
+TEST_F(ImportPlanTest, CaptionsFollowTheirImageWhenItIsRenumberedOrConvertedAgain)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        addPhoto(name);
+    import();
+    updateRecord(show, [](SlideshowRecord& record) {
+        setCaption(record, "001-a.jpg", "Au bord du lac");
+        setCaption(record, "002-b.jpg", "Le château");
+        setCaption(record, "003-c.jpg", "Retour");
+    });
+    addPhoto("0.jpg");                     // every photo moves one place on
+    addPhoto("b.jpg", green, {80, 60});    // and b changed: converted again
+    ASSERT_TRUE(QFile::remove(originals + "/c.jpg")); // c is gone, its caption with it
+    import();
+    EXPECT_EQ(imageFiles(), QStringList({"001-0.jpg", "002-a.jpg", "003-b.jpg"}));
+    EXPECT_EQ(readRecord(show).captions,
+              (QMap<QString, QString>{{"002-a.jpg", "Au bord du lac"}, {"003-b.jpg", "Le château"}}));
+}
+
 TEST_F(ImportPlanTest, ChangedPhotoOrOtherBoxIsConvertedAgain)
 {
     addPhoto("a.jpg", red, {1600, 1200});
