@@ -8,6 +8,9 @@
 //
 //   import_bench [runs]      (build with -DKELVORA_BENCH=ON, Release)
 //   import_bench memory      the memory figures only
+//   import_bench reimport    the re-import figures only
+// Between them, the re-import of the 200 photos: unchanged, then with one
+// photo added at the front.
 #include "bench/bench_support.h"
 #include "jobs/run_and_wait.h"
 #include "photos/import_job.h"
@@ -20,11 +23,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +91,46 @@ void importAll(const QString& originals, const QString& slideshows, int workers)
     JobRunner runner(workers);
     const PhotoImport import = planPhotoImport(originals, slideshow.path(), false);
     runAndWait(runner, photoImportJob(runner, import, [](int, const QString&) {}, {}));
+}
+
+// One import into `slideshow` as the window runs it; the photos it converted.
+int importInto(const QString& originals, const QString& slideshow, int workers)
+{
+    JobRunner runner(workers);
+    const PhotoImport import = planPhotoImport(originals, slideshow, false);
+    runAndWait(runner, photoImportJob(runner, import, [](int, const QString&) {}, {}));
+    return int(std::count_if(import.photos.begin(), import.photos.end(),
+                             [](const PlannedPhoto& photo) { return photo.step == PlannedPhoto::Step::Convert; }));
+}
+
+// A re-import after nothing changed, and after one photo came in at the
+// front, which gives every other photo a new number.
+void printReimport(const QString& originals, const QString& slideshow, int workers, const QByteArray& jpeg)
+{
+    QDir().mkpath(slideshow + "/images_h810");
+    QElapsedTimer clock;
+    clock.start();
+    const int first = importInto(originals, slideshow, workers);
+    const double firstMs = double(clock.nsecsElapsed()) / 1e6;
+    std::vector<double> again;
+    int unchanged = 0;
+    for (int run = 0; run < 5; ++run) {
+        clock.restart();
+        unchanged += importInto(originals, slideshow, workers);
+        again.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::sort(again.begin(), again.end());
+    save(originals + "/DSC_0000.JPG", jpeg);
+    clock.restart();
+    const int inserted = importInto(originals, slideshow, workers);
+    const double insertedMs = double(clock.nsecsElapsed()) / 1e6;
+    QFile::remove(originals + "/DSC_0000.JPG");
+    std::printf("\nre-import of %d photos, %d workers:\n", first, workers);
+    std::printf("  first import                 %8.1f ms\n", firstMs);
+    std::printf("  nothing changed (median of 5) %7.1f ms   %5.2f %% of the first, %d converted\n", again[2],
+                100 * again[2] / firstMs, unchanged);
+    std::printf("  one photo added at the front %8.1f ms   %5.2f %% of the first, %d converted\n", insertedMs,
+                100 * insertedMs / firstMs, inserted);
 }
 
 void runEach(const QString& program, const QStringList& sources,
@@ -285,7 +330,8 @@ int main(int argc, char** argv)
         return measurePeak(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                            std::atoll(argv[5]));
     const bool memoryOnly = argc > 1 && std::strcmp(argv[1], "memory") == 0;
-    const int runs = argc > 1 && !memoryOnly ? std::atoi(argv[1]) : 3;
+    const bool reimportOnly = argc > 1 && std::strcmp(argv[1], "reimport") == 0;
+    const int runs = argc > 1 && !memoryOnly && !reimportOnly ? std::atoi(argv[1]) : 3;
     initPhotoLibrary();
     const int cores = QThread::idealThreadCount();
 
@@ -296,6 +342,11 @@ int main(int argc, char** argv)
     }
     std::printf("Making the camera JPEG (%d x %d, quality 90)...\n", cameraWidth, cameraHeight);
     const QByteArray jpeg = cameraJpeg();
+    if (reimportOnly) {
+        photoFolder(dir.filePath("200"), 200, jpeg);
+        printReimport(dir.filePath("200"), dir.filePath("reimport"), cores, jpeg);
+        return 0;
+    }
     const QStringList twenty = photoFolder(dir.filePath("20"), 20, jpeg);
     photoFolder(dir.filePath("200"), 200, jpeg);
     const QString outputs = dir.filePath("out");
@@ -331,6 +382,7 @@ int main(int argc, char** argv)
     std::printf("\nKelvora per photo, %d workers: %.1f ms at 20 photos, %.1f ms at 200 (%.2f x)\n", cores, kelvora,
                 kelvora200, kelvora200 / kelvora);
     std::printf("libvips memory at its highest: %.0f MB\n", double(vips_tracked_get_mem_highwater()) / (1 << 20));
+    printReimport(dir.filePath("200"), dir.filePath("reimport"), cores, jpeg);
     printPeaks(dir.filePath("heavy"), cores);
     return 0;
 }
