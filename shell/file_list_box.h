@@ -16,12 +16,23 @@ public:
     // Re-reads when `folder` differs in any character from the current
     // directory (or none was set yet); the same text does nothing.
     void setDirectory(const QString& folder);
+    // Reads the directory again; the selected entry stays selected while the
+    // folder still holds it.
     void reread();
     QString directory() const { return directory_.value_or(QString()); }
     QString entry(int index) const { return entries_[index]; }
     const QStringList& entries() const { return entries_; }
+    // The selected entry, or none.
+    std::optional<QString> selectedEntry() const;
+
+signals:
+    // The list was read again: what is selected may have changed without
+    // the selection's own signals.
+    void listed();
 
 private:
+    void list(const std::optional<QString>& keep);
+
     std::optional<QString> directory_;
     QStringList entries_;
 };

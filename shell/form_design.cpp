@@ -201,6 +201,12 @@ void buildEtape3(QWidget* tab, Form1Controls& c)
     c.MemoEtape2 = memo(tab, "MemoEtape2");
     c.MemoTampon = memo(tab, "MemoTampon");
     c.MemoTampon->hide();
+    // The selected image's caption, under its preview: a few lines, scrolled when longer.
+    c.MemoCommentaire = memo(tab, "MemoCommentaire");
+    c.MemoCommentaire->setFixedHeight(110);
+    c.MemoCommentaire->setEnabled(false); // until an image of the slideshow is selected
+    c.Label9 = label(tab, "Label9", QStringLiteral("Commentaire de l'image sélectionnée"));
+    c.Label9->setBuddy(c.MemoCommentaire);
 
     auto* left = new QVBoxLayout;
     left->addLayout(row({dureeLabel, c.LEDuree, c.Label4}));
@@ -212,6 +218,8 @@ void buildEtape3(QWidget* tab, Form1Controls& c)
     preview->addWidget(c.Image1, 0, Qt::AlignTop);
     auto* right = new QVBoxLayout;
     right->addLayout(preview);
+    right->addWidget(c.Label9);
+    right->addWidget(c.MemoCommentaire);
     right->addWidget(c.MemoEtape2, 1);
     right->addWidget(c.MemoTampon);
 
@@ -283,6 +291,7 @@ void setFocusOrder(const Form1Controls& c)
         c.ButtonEtape2,   c.MemoIndexHTML, c.EdTitre,     c.EdSousTitre,   c.CBMode,
         c.EdFilenameZip,  c.EdSignature,   c.ButtonMettreAJourIndex,       c.ButtonCreerZip,
         c.ButtonEtape3,   c.FileListBox1,  c.MemoEtape2,  c.MemoTampon,    c.LEDuree,
+        c.MemoCommentaire,
         c.MemoEtape4,     c.ButtonOuvrir,  c.MemoAide,    c.MemoAPropos,
         c.ButtonAnnuler,
     };

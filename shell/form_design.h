@@ -50,6 +50,8 @@ struct Form1Controls {
     PictureView* Image1 = nullptr;
     QPlainTextEdit* MemoEtape2 = nullptr;
     QPlainTextEdit* MemoTampon = nullptr;
+    QLabel* Label9 = nullptr;
+    QPlainTextEdit* MemoCommentaire = nullptr;
 
     QWidget* TabSheetEtape4 = nullptr;
     QPlainTextEdit* MemoEtape4 = nullptr;

@@ -14,6 +14,7 @@
 #include "shell/picture_view.h"
 #include "shell/tab_keys.h"
 #include "shell/user_profile.h"
+#include "shell/window_fields.h"
 #include "shell/window_size.h"
 #include "slides/display_time.h"
 #include "slides/slide_report.h"
@@ -30,11 +31,25 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), jobs_(new JobRunner(QThread::idealThreadCount(), this))
+namespace {
+
+// Long enough not to write at every key, short enough that a crash soon
+// after typing stopped loses nothing.
+constexpr int recordPause = 1000;
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), jobs_(new JobRunner(QThread::idealThreadCount(), this)), recordTimer_(new QTimer(this))
 {
+    recordTimer_->setSingleShot(true);
+    recordTimer_->setInterval(recordPause);
+    connect(recordTimer_, &QTimer::timeout, this, &TForm1::saveRecord);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kelvora"));
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -81,6 +96,19 @@ void TForm1::connectHandlers()
     onTextChange(EdSousTitre, &TForm1::EdSousTitreChange);
     onTextChange(EdFilenameZip, &TForm1::EdFilenameZipChange);
     onTextChange(EdSignature, &TForm1::EdSignatureChange);
+
+    connect(FileListBox1, &QListWidget::itemSelectionChanged, this, guard(&TForm1::FileListBox1Change));
+    connect(FileListBox1, &FileListBox::listed, this, guard(&TForm1::FileListBox1Change));
+    connect(MemoCommentaire, &QPlainTextEdit::textChanged, this, guard(&TForm1::MemoCommentaireChange));
+
+    // Every change of a field the record keeps waits for the same pause as the caption.
+    const auto restartTimer = [this] { recordTimer_->start(); };
+    for (QLineEdit* edit : {EdTitre, EdSousTitre, EdFilenameZip, EdSignature, LEDuree, DirectoryEdit2->lineEdit()})
+        connect(edit, &QLineEdit::textChanged, this, restartTimer);
+    for (QComboBox* combo : {CBMode, CBZIP, CBCommentaires}) {
+        connect(combo, &QComboBox::activated, this, restartTimer);
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this, restartTimer);
+    }
 }
 
 void TForm1::FormCreate()
@@ -94,12 +122,15 @@ void TForm1::FormCreate()
 
 void TForm1::ButtonEtape1Click()
 {
-    MemoEtape1->clear();
     const QString folder = DirectoryEdit1->text();
+    keeper_.recheck(folder); // the user may have mended or removed its record since
+    saveRecord(); // into the slideshow shown until now, before another one's fields replace its own
+    MemoEtape1->clear();
     createSlideshowFolders(folder);
     appendLines(MemoEtape1, preparationInstructions(folder, selectionIndex(CBZIP) == 0));
     FileListBox1->setDirectory(imageFolderOf(folder));
     MemoEtape4->clear();
+    openRecord(folder);
 }
 
 void TForm1::ButtonMettreAJourIndexClick()
@@ -121,12 +152,19 @@ void TForm1::ButtonEtape2Click()
 
 void TForm1::ButtonEtape3Click()
 {
+    saveRecordForJob(DirectoryEdit1->text());
     const QString delay = checkedDisplayTime(LEDuree->text());
     if (delay != LEDuree->text())
         LEDuree->setText(delay);
     const bool withComments = selectionIndex(CBCommentaires) == 1;
-    const SlideRun run{DirectoryEdit1->text(), FileListBox1->directory(), FileListBox1->entries(), delay,
-                       withComments};
+    // The record's captions are those of the slideshow's own images, not of another folder's.
+    QMap<QString, QString> captions;
+    if (FileListBox1->directory() == imageFolderOf(DirectoryEdit1->text())) {
+        if (const std::optional<SlideshowRecord> record = keeper_.read(DirectoryEdit1->text()))
+            captions = record->captions;
+    }
+    const SlideRun run{DirectoryEdit1->text(), FileListBox1->directory(), FileListBox1->entries(), delay, withComments,
+                       captions};
     const int count = int(run.names.size());
     const auto shown = [this, count](int index, const Picture& picture) {
         Image1->showPicture(picture.preview);
@@ -143,6 +181,7 @@ void TForm1::ButtonEtape3Click()
 void TForm1::ButtonImporterClick()
 {
     const QString folder = DirectoryEdit1->text();
+    saveRecordForJob(folder);
     if (folder.isEmpty()) {
         appendLines(MemoEtape1, noSlideshowFolderLines());
         return;
@@ -159,7 +198,7 @@ void TForm1::ButtonImporterClick()
     }
     // The import goes on without a record it cannot read, and leaves it as it is.
     if (import.recordError)
-        showDefaultError(*import.recordError);
+        keeper_.unreadable(folder, *import.recordError);
     createSlideshowFolders(folder);
     auto skipped = std::make_shared<int>(0);
     const auto imported = [this, count, skipped](int index, const QString& skippedLine) {
@@ -172,14 +211,19 @@ void TForm1::ButtonImporterClick()
     const auto completed = [this, folder, count, skipped] {
         appendLines(MemoEtape1, importDoneLines(folder, count - *skipped));
     };
-    // What was imported, even when the import stopped.
-    const auto finished = jobEnd(completed, [this, import] { showFolderInList(import.imageFolder); });
+    // What was imported, even when the import stopped. The selected name may
+    // now be another photo's, its caption moved: it is shown afresh.
+    const auto finished = jobEnd(completed, [this, import] {
+        keeper_.stopEditing();
+        showFolderInList(import.imageFolder);
+    });
     startJob(QStringLiteral("Importation des photos"), photoImportJob(*jobs_, import, imported, finished));
 }
 
 void TForm1::ButtonCreerZipClick()
 {
     const QString folder = DirectoryEdit1->text(), zipName = EdFilenameZip->text();
+    saveRecordForJob(folder);
     checkZipName(zipName);
     const auto progress = [this](int done, int count) { strip_.step(done, count); };
     const auto completed = [this, folder, zipName](const OriginalsZip& zip) {
@@ -227,12 +271,92 @@ void TForm1::jobRunningChanged(bool running)
     else
         jobLock_.unlock();
     ButtonAnnuler->setEnabled(running);
+    showCaptionBoxState();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
     jobs_->cancelAndWait();
+    saveRecord();
     QWidget::closeEvent(event);
+}
+
+void TForm1::saveRecord()
+{
+    // A running job holds its own copy of the record and writes it when it
+    // ends; nothing can be typed meanwhile, since the job locks the fields.
+    if (jobs_->isRunning())
+        return;
+    recordTimer_->stop();
+    guarded([this] { keeper_.save(slideshow_, windowFields(*this)); })();
+}
+
+void TForm1::saveRecordForJob(const QString& folder)
+{
+    slideshow_ = folder;
+    saveRecord();
+    FileListBox1Change(); // the box edits the captions of this slideshow only
+}
+
+void TForm1::openRecord(const QString& folder)
+{
+    slideshow_ = folder;
+    const std::optional<SlideshowRecord> record = keeper_.read(folder);
+    const std::optional<SlideshowFields> fields = record ? record->fields : std::nullopt;
+    if (fields) {
+        showWindowFields(*this, *fields);
+        CBZIPChange(); // the ZIP name follows the restored choice
+    }
+    keeper_.fieldsShown(folder, fields);
+    FileListBox1Change();
+}
+
+QString TForm1::captionFolder() const
+{
+    if (slideshow_.isEmpty() || FileListBox1->directory() != imageFolderOf(slideshow_))
+        return QString();
+    return slideshow_;
+}
+
+void TForm1::FileListBox1Change()
+{
+    const std::optional<QString> image = FileListBox1->selectedEntry();
+    const QString folder = captionFolder();
+    if (image && !folder.isEmpty() && keeper_.editing(folder, *image)) {
+        showCaptionBoxState();
+        return;
+    }
+    saveRecord(); // the caption of the image left
+    if (image) {
+        QImage preview;
+        try {
+            preview = probePicture(joinPath(FileListBox1->directory(), *image)).preview;
+        } catch (const Error&) {
+            // Not a picture, or gone: nothing to show. Step 3 says why when it meets it.
+        }
+        Image1->showPicture(preview);
+    }
+    QString caption;
+    if (image && !folder.isEmpty())
+        caption = keeper_.editCaption(folder, *image);
+    else
+        keeper_.stopEditing();
+    {
+        const QSignalBlocker quiet(MemoCommentaire); // shown, not typed
+        MemoCommentaire->setPlainText(caption);
+    }
+    showCaptionBoxState();
+}
+
+void TForm1::MemoCommentaireChange()
+{
+    keeper_.typed(memoText(MemoCommentaire));
+    recordTimer_->start();
+}
+
+void TForm1::showCaptionBoxState()
+{
+    MemoCommentaire->setEnabled(keeper_.editing() && !jobs_->isRunning());
 }
 
 void TForm1::showFolderInList(const QString& folder)

@@ -5,11 +5,14 @@
 #include "shell/form_design.h"
 #include "shell/guarded.h"
 #include "shell/job_strip.h"
+#include "shell/record_keeper.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+
+class QTimer;
 
 // The main window. Its controls are the program's whole state; each handler
 // reads the controls it needs, calls the step's code and writes the results
@@ -38,6 +41,16 @@ public:
     void ButtonCreerZipClick();
     void ButtonAnnulerClick();
     void ButtonOuvrirClick();
+    void FileListBox1Change();
+    void MemoCommentaireChange();
+
+    // Writes into the slideshow's record, now, the caption typed and the
+    // fields changed since it was last written. A pause in typing, another
+    // image, the start of a job and closing the window do it by themselves.
+    void saveRecord();
+    // The pause in typing after which the record is written: restarted by
+    // every change of the caption or of a field the record keeps.
+    QTimer& recordTimer() { return *recordTimer_; }
 
     // The runner of the window's long jobs; one job runs at a time.
     JobRunner& jobs() { return *jobs_; }
@@ -74,10 +87,24 @@ private:
     void jobRunningChanged(bool running);
     void connectHandlers();
     void lockTemplate();
+    // A job is about to work on `folder`: what the window keeps goes into
+    // its record first, so that the job's own copy of the record has it.
+    void saveRecordForJob(const QString& folder);
+    // Shows the captions and fields that `folder`'s record keeps.
+    void openRecord(const QString& folder);
+    // The slideshow whose captions the box edits: the one whose image folder
+    // the list shows, or none.
+    QString captionFolder() const;
+    void showCaptionBoxState();
     // Points the file list at `folder` and reads it, whether or not it already showed that folder.
     void showFolderInList(const QString& folder);
 
     JobRunner* jobs_;
     ControlLock jobLock_;
     JobStrip strip_;
+    RecordKeeper keeper_;
+    QTimer* recordTimer_;
+    // The slideshow the window's fields belong to: the folder last opened
+    // with "Continuer" or given to a job.
+    QString slideshow_;
 };
