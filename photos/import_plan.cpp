@@ -2,6 +2,7 @@
 
 #include "folder/slideshow_folder.h"
 #include "photos/import_photo.h"
+#include "photos/photo_caption.h"
 #include "photos/report_lines.h"
 #include "photos/unreadable_photo.h"
 #include "text/atomic_file.h"
@@ -239,7 +240,7 @@ ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::fu
     case PlannedPhoto::Step::Keep:
         return {};
     case PlannedPhoto::Step::Skip:
-        return {skippedPhotoLine(photo.original.name, photo.reason), {}};
+        return {skippedPhotoLine(photo.original.name, photo.reason), {}, {}};
     case PlannedPhoto::Step::Convert:
         break;
     }
@@ -249,22 +250,25 @@ ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::fu
                     webJpeg(originalPath(import.originalsFolder, photo.original), import.box, *import.budget, cancelled),
                     Links::Replace);
     } catch (const UnreadablePhoto& unreadable) {
-        return {skippedPhotoLine(photo.original.name, unreadable.message()), {}};
+        return {skippedPhotoLine(photo.original.name, unreadable.message()), {}, {}};
     } catch (const FileWriteError& error) {
         if (stopsTheImport(error.code()))
             throw;
-        return {skippedPhotoLine(photo.original.name, writeFailure(error.code())), {}};
+        return {skippedPhotoLine(photo.original.name, writeFailure(error.code())), {}, {}};
     }
     ImportedImage image{photo.original.name, photo.original.fileName, photo.source, import.box, importConversion(),
                         linkStampOf(QFile::encodeName(target)), {}};
-    return {{}, image};
+    return {{}, image, photoCaption(originalPath(import.originalsFolder, photo.original))};
 }
 
 void recordImportedPhoto(PhotoImport& import, int index, const ImportedPhoto& photo)
 {
     const QString& target = import.photos[index].target;
-    if (photo.image)
+    if (photo.image) {
         import.record.imported.insert(target, *photo.image);
+        if (!import.record.captions.contains(target))
+            setCaption(import.record, target, photo.caption);
+    }
     else if (import.photos[index].step == PlannedPhoto::Step::Convert)
         import.record.imported.remove(target);
 }

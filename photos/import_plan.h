@@ -82,6 +82,7 @@ void prepareImageFolder(PhotoImport& import);
 struct ImportedPhoto {
     QString skippedLine; // the report line of a photo that was skipped, or empty
     std::optional<ImportedImage> image;
+    QString caption; // the caption the original carries (photoCaption())
 };
 
 // Converts the photo at `index` of a prepared import (a kept or skipped one
@@ -92,7 +93,9 @@ struct ImportedPhoto {
 // skips the photo.
 ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::function<bool()>& cancelled = {});
 
-// Notes in the record what a photo became, on the thread that owns `import`.
+// Notes in the record what a photo became, on the thread that owns `import`:
+// the image it was written as, and the caption it carries unless the image
+// has one already (the user's, or one kept from an earlier import).
 void recordImportedPhoto(PhotoImport& import, int index, const ImportedPhoto& photo);
 
 // Writes the record as the import left the folder, however it ended:

@@ -168,6 +168,22 @@ TEST_F(ImportPlanTest, CaptionsFollowTheirImageWhenItIsRenumberedOrConvertedAgai
               (QMap<QString, QString>{{"002-a.jpg", "Au bord du lac"}, {"003-b.jpg", "Le château"}}));
 }
 
+TEST_F(ImportPlanTest, ACaptionTheOriginalCarriesIsTakenUnlessTheImageHasOne)
+{
+    addPhoto("a.jpg");
+    addPhoto("b.jpg");
+    writeBytes(originals + "/a.txt", "Écrit à côté de la photo\n");
+    writeBytes(originals + "/b.txt", "Légende de l'appareil");
+    import();
+    EXPECT_EQ(readRecord(show).captions, (QMap<QString, QString>{{"001-a.jpg", "Écrit à côté de la photo"},
+                                                                  {"002-b.jpg", "Légende de l'appareil"}}));
+    // The user's caption stays when the photo is converted again.
+    updateRecord(show, [](SlideshowRecord& record) { setCaption(record, "001-a.jpg", "La mienne"); });
+    addPhoto("a.jpg", green, {80, 60});
+    import();
+    EXPECT_EQ(readRecord(show).captions.value("001-a.jpg"), "La mienne");
+}
+
 TEST_F(ImportPlanTest, ChangedPhotoOrOtherBoxIsConvertedAgain)
 {
     addPhoto("a.jpg", red, {1600, 1200});
