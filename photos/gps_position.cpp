@@ -1,5 +1,6 @@
 #include "photos/gps_position.h"
 
+#include "photos/file_bytes.h"
 #include "photos/picture_header.h"
 #include "photos/tiff_gps.h"
 #include "photos/unreadable_photo.h"
@@ -12,22 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray readAt(int fd, qint64 offset, qint64 length)
-{
-    QByteArray bytes(qsizetype(std::clamp<qint64>(length, 0, 1 << 20)), Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, std::size_t(bytes.size() - got), off_t(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(got);
-    return bytes;
-}
 
 // A TIFF file is its own metadata; libvips does not hand its tags on.
 bool tiffFileHasGps(int fd)

@@ -1,5 +1,7 @@
 #include "photos/memory_budget.h"
 
+#include "photos/file_bytes.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -49,23 +51,6 @@ constexpr qint64 heifPlanes = 3;
 // A tiled TIFF is read a row of tiles at a time, and the next row is read
 // before the last is let go (measured: 2.2 rows of 1024-pixel tiles).
 constexpr qint64 tileRowsHeld = 2;
-
-// The bytes from `offset` up to `length`, fewer past the end of the file.
-QByteArray readAt(int fd, qint64 offset, qint64 length)
-{
-    QByteArray bytes(qsizetype(length), Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, std::size_t(bytes.size() - got), off_t(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(got);
-    return bytes;
-}
 
 // The height of the tiles of the first picture of a TIFF (the one libvips
 // reads), 0 for one in strips; nullopt when its first directory cannot be

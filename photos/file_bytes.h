@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// The bytes of an open file from `offset`, up to `length` of them and at
+// most 1 MiB: fewer, or none, past its end. Metadata is read this way, at
+// offsets the file itself gives, so no offset or length it claims can ask
+// for more memory than that.
+QByteArray readAt(int fd, qint64 offset, qint64 length);
