@@ -49,6 +49,12 @@ protected:
     }
 
     void select(int row) { form->FileListBox1->setCurrentRow(row); }
+    void select(const QString& name)
+    {
+        const qsizetype row = form->FileListBox1->entries().indexOf(name);
+        ASSERT_GE(row, 0) << name.toStdString() << " is not listed";
+        select(int(row));
+    }
     // As the user types: the box's own change signal runs.
     void type(const QString& text) { form->MemoCommentaire->setPlainText(text); }
     // The pause in typing has passed.
@@ -193,6 +199,31 @@ TEST_F(CaptionTest, TheRunHasTheCaptionTypedJustBeforeIt)
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(readBytes(dir + "/0-manu.html"), expectedManualPage(0, "Chillon & <eau>"));
     EXPECT_TRUE(readBytes(dir + "/0-manu.html").contains("Chillon &amp; &lt;eau&gt;"));
+}
+
+// The import renumbers images and moves their captions with them, from the
+// record as it stands when the import starts: with what was just typed.
+TEST_F(CaptionTest, AnImportMovesTheCaptionJustTypedWithItsImage)
+{
+    neverPause();
+    addOriginal(); // a.jpg
+    QImage photo(16, 16, QImage::Format_RGB32);
+    photo.fill(Qt::darkRed);
+    ASSERT_TRUE(photo.save(home.filePath("DCIM/c.jpg")));
+    form->ButtonImporter->click();
+    waitForJob(*form);
+    select("002-c.jpg");
+    type("le c");
+    ASSERT_TRUE(photo.save(home.filePath("DCIM/b.jpg")));
+    form->ButtonImporter->click();
+    waitForJob(*form);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(savedCaptions(), (QMap<QString, QString>{{"003-c.jpg", "le c"}}));
+    EXPECT_FALSE(form->MemoCommentaire->isEnabled()) << "the selected name is gone";
+    select("003-c.jpg");
+    EXPECT_EQ(memoText(form->MemoCommentaire), "le c");
+    select("002-b.jpg");
+    EXPECT_TRUE(memoText(form->MemoCommentaire).isEmpty());
 }
 
 TEST_F(CaptionTest, TheBoxIsDisabledWhileAJobRuns)
