@@ -10,7 +10,7 @@ struct SlideImage {
     QString name;  // file name in the image folder
     int width = 0;
     int height = 0;
-    QString caption; // the user's text for the comments column; empty or blank for none
+    QString caption = {}; // the user's text for the comments column; empty or blank for none
 };
 
 // The automatic page {index}-auto.html: 10 lines. It shows the image and,
