@@ -149,6 +149,10 @@ TEST_F(CaptionTest, TheCaptionIsSavedAfterThePauseAndTheManualPageShowsIt)
     select(1);
     EXPECT_TRUE(form->MemoCommentaire->isEnabled());
     EXPECT_EQ(memoText(form->MemoCommentaire), caption);
+
+    // A second run writes every page again: the caption is still there.
+    runStep3(true);
+    EXPECT_EQ(readBytes(dir + "/1-manu.html"), expectedManualPage(1, caption)) << "a second run";
 }
 
 TEST_F(CaptionTest, EveryMomentThatLeavesTheCaptionSavesIt)
