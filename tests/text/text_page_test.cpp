@@ -1,3 +1,4 @@
+#include "text/atomic_file.h"
 #include "text/error.h"
 #include "text/lines.h"
 #include "text/path.h"
@@ -6,6 +7,7 @@
 #include "tests/support/error_of.h"
 #include "tests/support/files.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -120,6 +122,22 @@ TEST(TextPage, ReplacingKeepsPermissionsAndLinks)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readBytes(page), "through the link\r\n");
     EXPECT_EQ(folderEntries(dir.path()), QStringList({"link.html", "page.html"}));
+
+    // Told to, the link itself is replaced and what it named is left alone;
+    // a dangling link too, and a name that is a folder is refused.
+    replaceFile(link, "instead of the link", Links::Replace);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(link), "instead of the link");
+    EXPECT_EQ(readBytes(page), "through the link\r\n");
+    const QString dangling = dir.filePath("dangling.jpg");
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dangling));
+    replaceFile(dangling, "written", Links::Replace);
+    EXPECT_EQ(readBytes(dangling), "written");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("nowhere")));
+    QDir(dir.path()).mkdir("folder.jpg");
+    EXPECT_EQ(errorOf([&] { replaceFile(dir.filePath("folder.jpg"), "x", Links::Replace); }),
+              "Unable to create file \"" + dir.filePath("folder.jpg") + "\"");
+    EXPECT_EQ(folderEntries(dir.path()), QStringList({"dangling.jpg", "folder.jpg", "link.html", "page.html"}));
 }
 
 // New files take the umask the program started with, read before any thread
