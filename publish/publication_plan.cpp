@@ -1,0 +1,102 @@
+#include "publish/publication_plan.h"
+
+#include "folder/slideshow_folder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// Streams a file through the hash: photos are read a block at a time.
+QByteArray sha256Of(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+void addFile(QList<PublishedFile>& files, const QString& folder, const QString& path)
+{
+    const QString full = folder + u'/' + path;
+    const QFileInfo info(full);
+    if (info.isFile())
+        files.append({path, info.size(), sha256Of(full)});
+}
+
+} // namespace
+
+QList<PublishedFile> slideshowFiles(const QString& slideshowFolder, const QString& zipName)
+{
+    if (slideshowFolder.isEmpty())
+        return {};
+    QList<PublishedFile> files;
+    const QDir images(imageFolderOf(slideshowFolder));
+    for (const QString& name : images.entryList(QDir::Files, QDir::Name))
+        addFile(files, slideshowFolder, imageFolderName + u'/' + name);
+    if (!zipName.isEmpty() && !zipName.startsWith(u'.') && !zipName.contains(u'/'))
+        addFile(files, slideshowFolder, zipName);
+
+    // The slide pages in the order of their numbers, each image's two together.
+    static const QRegularExpression page(QStringLiteral("^(\\d+)-(auto|manu)\\.html$"));
+    QList<QPair<qint64, QString>> pages;
+    for (const QString& name : QDir(slideshowFolder).entryList(QDir::Files)) {
+        const QRegularExpressionMatch match = page.match(name);
+        if (match.hasMatch())
+            pages.append({match.captured(1).toLongLong(), name});
+    }
+    std::sort(pages.begin(), pages.end());
+    for (const auto& [number, name] : std::as_const(pages))
+        addFile(files, slideshowFolder, name);
+    addFile(files, slideshowFolder, QStringLiteral("index.html"));
+    return files;
+}
+
+PublicationPlan planPublication(const QList<PublishedFile>& files, const QList<PublishedFile>& published,
+                                const QStringList& onServer)
+{
+    PublicationPlan plan;
+    QHash<QString, PublishedFile> publishedAt;
+    for (const PublishedFile& file : published)
+        publishedAt.insert(file.path, file);
+    const QSet<QString> server(onServer.begin(), onServer.end());
+    QSet<QString> wanted;
+    for (const PublishedFile& file : files)
+        wanted.insert(file.path);
+
+    // Published files the slideshow no longer has under their name, by
+    // content: each may be renamed once to a file that needs that content.
+    QMultiHash<QByteArray, QString> movable;
+    for (const PublishedFile& file : published)
+        if (!wanted.contains(file.path) && server.contains(file.path))
+            movable.insert(file.sha256, file.path);
+
+    for (const PublishedFile& file : files) {
+        const auto earlier = publishedAt.constFind(file.path);
+        if (earlier != publishedAt.constEnd() && *earlier == file && server.contains(file.path)) {
+            ++plan.unchanged;
+            continue;
+        }
+        if (const auto from = movable.constFind(file.sha256); from != movable.constEnd() && !server.contains(file.path)) {
+            plan.moves.append({*from, file.path});
+            movable.erase(from);
+            continue;
+        }
+        if (server.contains(file.path) && !publishedAt.contains(file.path))
+            plan.clashes.append(file.path);
+        plan.send.append(file);
+    }
+    for (const PublishedFile& file : published)
+        if (!wanted.contains(file.path) && server.contains(file.path) &&
+            std::none_of(plan.moves.begin(), plan.moves.end(), [&](const auto& move) { return move.first == file.path; }))
+            plan.remove.append(file.path);
+    return plan;
+}

@@ -1,0 +1,97 @@
+#include "publish/publication_plan.h"
+#include "tests/support/files.h"
+#include "tests/support/qt_printers.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+PublishedFile file(const QString& path, const QByteArray& content)
+{
+    return {path, content.size(), QCryptographicHash::hash(content, QCryptographicHash::Sha256)};
+}
+
+QStringList pathsOf(const QList<PublishedFile>& files)
+{
+    QStringList paths;
+    for (const PublishedFile& f : files)
+        paths.append(f.path);
+    return paths;
+}
+
+} // namespace
+
+TEST(SlideshowFiles, AreTheSlideshowsOwnInSendingOrder)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("images_h810/sub");
+    for (const char* name : {"index.html", "0-auto.html", "0-manu.html", "10-auto.html", "10-manu.html", "2-auto.html",
+                             "2-manu.html", "photos.zip", "notes.txt", "other.zip", ".kelvora.json", ".kelvora-a1b2c3",
+                             "3-auto.html.bak", "images_h810/001-a.jpg", "images_h810/002-b.jpg",
+                             "images_h810/.hidden.jpg"})
+        writeBytes(dir.filePath(name), name);
+    const QList<PublishedFile> files = slideshowFiles(dir.path(), "photos.zip");
+    EXPECT_EQ(pathsOf(files),
+              QStringList({"images_h810/001-a.jpg", "images_h810/002-b.jpg", "photos.zip", "0-auto.html",
+                           "0-manu.html", "2-auto.html", "2-manu.html", "10-auto.html", "10-manu.html", "index.html"}));
+    EXPECT_EQ(files.last(), file("index.html", "index.html"));
+    EXPECT_TRUE(slideshowFiles("", "photos.zip").isEmpty());
+}
+
+TEST(PublicationPlan, SendsOnlyWhatChangedAndRenamesWhatIsAlreadyThere)
+{
+    const PublishedFile a = file("images_h810/001-a.jpg", "photo a"), b = file("images_h810/002-b.jpg", "photo b");
+    const PublishedFile page0 = file("0-manu.html", "page of a"), cover = file("index.html", "cover");
+    const QList<PublishedFile> first{a, b, page0, cover};
+
+    // First publication into an empty folder: everything, in order.
+    PublicationPlan plan = planPublication(first, {}, {});
+    EXPECT_EQ(pathsOf(plan.send), pathsOf(first));
+    EXPECT_TRUE(plan.moves.isEmpty() && plan.remove.isEmpty() && plan.clashes.isEmpty());
+
+    // Nothing changed: nothing sent.
+    const QStringList server = pathsOf(first);
+    plan = planPublication(first, first, server);
+    EXPECT_TRUE(plan.send.isEmpty());
+    EXPECT_EQ(plan.unchanged, 4);
+
+    // One photo inserted at the front: it is sent, the others renamed, the
+    // pages whose text changed sent, and the cover last.
+    const PublishedFile added = file("images_h810/001-new.jpg", "new photo");
+    const QList<PublishedFile> inserted{added,
+                                        file("images_h810/002-a.jpg", "photo a"),
+                                        file("images_h810/003-b.jpg", "photo b"),
+                                        file("0-manu.html", "page of new"),
+                                        cover};
+    plan = planPublication(inserted, first, server);
+    EXPECT_EQ(pathsOf(plan.send), QStringList({"images_h810/001-new.jpg", "0-manu.html"}));
+    EXPECT_EQ(plan.moves, (QList<QPair<QString, QString>>{{"images_h810/001-a.jpg", "images_h810/002-a.jpg"},
+                                                          {"images_h810/002-b.jpg", "images_h810/003-b.jpg"}}));
+    EXPECT_TRUE(plan.remove.isEmpty());
+    EXPECT_EQ(plan.unchanged, 1);
+
+    // A photo taken out: its file removed, as we put it there.
+    plan = planPublication({a, page0, cover}, first, server);
+    EXPECT_EQ(plan.remove, QStringList{"images_h810/002-b.jpg"});
+    EXPECT_TRUE(plan.send.isEmpty());
+}
+
+TEST(PublicationPlan, NeverRemovesOrSilentlyReplacesWhatItDidNotPublish)
+{
+    const PublishedFile cover = file("index.html", "cover");
+    const QStringList server{"index.html", "blog/post.html", "images_h810/001-a.jpg"};
+    // A first publication into a folder holding files of the same names.
+    PublicationPlan plan = planPublication({file("images_h810/001-a.jpg", "a"), cover}, {}, server);
+    EXPECT_EQ(plan.clashes, QStringList({"images_h810/001-a.jpg", "index.html"}));
+    EXPECT_TRUE(plan.remove.isEmpty());
+
+    // A file the server lost since it was published is sent again; one the
+    // user put there beside ours is left alone.
+    plan = planPublication({cover}, {cover}, {"blog/post.html"});
+    EXPECT_EQ(pathsOf(plan.send), QStringList{"index.html"});
+    EXPECT_TRUE(plan.clashes.isEmpty());
+    EXPECT_TRUE(plan.remove.isEmpty());
+}
