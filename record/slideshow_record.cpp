@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -128,6 +130,54 @@ QJsonObject fieldsJson(const SlideshowFields& fields, QJsonObject json)
     return json;
 }
 
+const QStringList publicationKeys{"protocol", "server", "port", "user", "folder", "files"};
+
+// A path below the slideshow folder that leads nowhere else.
+bool isSlideshowPath(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith(u'/'))
+        return false;
+    const QStringList parts = path.split(u'/');
+    return std::none_of(parts.begin(), parts.end(),
+                        [](const QString& part) { return part.isEmpty() || part == u"." || part == u".."; });
+}
+
+Publication publicationFromJson(const QJsonObject& json)
+{
+    Publication publication{Reader::text(json, "protocol"), Reader::text(json, "server"), Reader::text(json, "port"),
+                            Reader::text(json, "user"),     Reader::text(json, "folder"), {},
+                            json};
+    const QJsonObject files = Reader::object(json.value("files"), "files");
+    for (auto file = files.begin(); file != files.end(); ++file) {
+        if (!isSlideshowPath(file.key()))
+            Reader::fail(QStringLiteral("fichier publié invalide: \"%1\"").arg(file.key()));
+        const QJsonObject digest = Reader::object(file.value(), "files");
+        const QByteArray sha256 = QByteArray::fromHex(Reader::text(digest, "sha256").toLatin1());
+        if (sha256.size() != 32)
+            Reader::fail(QStringLiteral("« sha256 » n'est pas une empreinte"));
+        publication.files.insert(file.key(), {Reader::number(digest, "size"), sha256});
+    }
+    for (const QString& key : publicationKeys)
+        publication.more.remove(key);
+    return publication;
+}
+
+QJsonObject publicationJson(const Publication& publication)
+{
+    QJsonObject json = publication.more;
+    json.insert("protocol", publication.protocol);
+    json.insert("server", publication.server);
+    json.insert("port", publication.port);
+    json.insert("user", publication.user);
+    json.insert("folder", publication.folder);
+    QJsonObject files;
+    for (auto file = publication.files.begin(); file != publication.files.end(); ++file)
+        files.insert(file.key(), QJsonObject{{"size", QString::number(file->size)},
+                                             {"sha256", QString::fromLatin1(file->sha256.toHex())}});
+    json.insert("files", files);
+    return json;
+}
+
 bool isImageName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(u'/') && name != u"." && name != u"..";
@@ -155,12 +205,14 @@ QByteArray SlideshowRecord::toJson() const
     for (auto image = imported.begin(); image != imported.end(); ++image)
         images.insert(image.key(), imageJson(image.value()));
     json.insert("imported", images);
-    QJsonObject captions;
-    for (auto caption = this->captions.begin(); caption != this->captions.end(); ++caption)
-        captions.insert(caption.key(), caption.value());
-    json.insert("captions", captions);
+    QJsonObject texts;
+    for (auto caption = captions.begin(); caption != captions.end(); ++caption)
+        texts.insert(caption.key(), caption.value());
+    json.insert("captions", texts);
     if (fields)
         json.insert("fields", fieldsJson(*fields, more.value("fields").toObject()));
+    if (publication)
+        json.insert("publication", publicationJson(*publication));
     return QJsonDocument(json).toJson(QJsonDocument::Indented);
 }
 
@@ -192,6 +244,10 @@ SlideshowRecord SlideshowRecord::fromJson(const QByteArray& json)
             record.more.remove("fields");
         else
             record.more.insert("fields", unknown);
+    }
+    if (root.contains("publication")) {
+        record.publication = publicationFromJson(Reader::object(root.value("publication"), "publication"));
+        record.more.remove("publication");
     }
     const QJsonObject captions = root.contains("captions") ? Reader::object(root.value("captions"), "captions")
                                                            : QJsonObject();

@@ -43,14 +43,30 @@ struct SlideshowFields {
     bool operator==(const SlideshowFields&) const = default;
 };
 
+// What the last publication of the slideshow left on the server: where,
+// and each file it put there, by its path below the slideshow folder. The
+// password is never part of it.
+struct PublishedDigest {
+    qint64 size = 0;
+    QByteArray sha256;
+    bool operator==(const PublishedDigest&) const = default;
+};
+struct Publication {
+    QString protocol, server, port, user, folder;
+    QMap<QString, PublishedDigest> files;
+    QJsonObject more;
+};
+
 // What the program keeps of a slideshow, in one file of its folder: which
-// images of "images_h810" it wrote, their captions, the window's fields.
+// images of "images_h810" it wrote, their captions, the window's fields,
+// the last publication.
 // Keys it does not know, at any level, are kept when it writes the file
 // again, so that a later version's additions survive.
 struct SlideshowRecord {
     QMap<QString, ImportedImage> imported; // by file name in "images_h810"
     QMap<QString, QString> captions;       // by file name in "images_h810"; none empty
     std::optional<SlideshowFields> fields;
+    std::optional<Publication> publication;
     QJsonObject more;
 
     // The record as text: UTF-8 JSON with a version number, keys sorted.

@@ -72,6 +72,23 @@ TEST(SlideshowRecord, KeepsWhatALaterVersionAddedAndWritesTheSameText)
     EXPECT_EQ(record.toJson().toStdString(), expected.toStdString());
 }
 
+TEST(SlideshowRecord, KeepsTheLastPublicationWithoutAnyPassword)
+{
+    SlideshowRecord record;
+    Publication publication{"sftp", "photos.example.org", "2222", "anne", "www/chillon", {}, {{"theme", "sombre"}}};
+    publication.files.insert("index.html", {1234, QByteArray(32, '\x01')});
+    publication.files.insert("images_h810/001-a.jpg", {99, QByteArray(32, '\xAB')});
+    record.publication = publication;
+    const QByteArray json = record.toJson();
+    EXPECT_TRUE(json.contains(R"("sha256": "abababababababababababababababababababababababababababababababab")")) << json.toStdString();
+    EXPECT_TRUE(json.contains(R"("theme": "sombre")"));
+    const SlideshowRecord read = SlideshowRecord::fromJson(json);
+    ASSERT_TRUE(read.publication.has_value());
+    EXPECT_EQ(read.publication->server, "photos.example.org");
+    EXPECT_EQ(read.publication->files, publication.files);
+    EXPECT_EQ(read.toJson(), json);
+}
+
 TEST(SlideshowRecord, FolderWithoutARecordHasAnEmptyOne)
 {
     QTemporaryDir dir;
@@ -103,6 +120,13 @@ TEST(SlideshowRecord, DamagedRecordGivesItsReason)
         {R"({"version": 1, "imported": {"x.jpg": {"original": "x", "source": {"size": "1", "modified": "1"},
              "box": [1], "conversion": "c"}}})",
          "« box » n'est pas une taille"},
+        {R"({"version": 1, "publication": {"protocol": "sftp", "server": "s", "port": "", "user": "u", "folder": "",
+             "files": {"../etc/passwd": {"size": "1", "sha256": ""}}}})",
+         "fichier publié invalide: \"../etc/passwd\""},
+        {R"({"version": 1, "publication": {"protocol": "sftp", "server": "s", "port": "", "user": "u", "folder": "",
+             "files": {"index.html": {"size": "1", "sha256": "00ff"}}}})",
+         "« sha256 » n'est pas une empreinte"},
+        {R"({"version": 1, "publication": {"server": "s"}})", "« protocol » manque ou n'est pas un texte"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
