@@ -63,6 +63,14 @@ public:
     }
 };
 
+// What a later version added to an object: its keys but `known`.
+QJsonObject withoutKeys(QJsonObject json, const QStringList& known)
+{
+    for (const QString& key : known)
+        json.remove(key);
+    return json;
+}
+
 const QStringList imageKeys{"original", "originalBytes", "source", "box", "conversion", "written"};
 
 ImportedImage imageFromJson(const QJsonObject& json)
@@ -80,9 +88,7 @@ ImportedImage imageFromJson(const QJsonObject& json)
     image.conversion = Reader::text(json, "conversion");
     if (json.contains("written"))
         image.written = Reader::stamp(json.value("written"), "written");
-    image.more = json;
-    for (const QString& key : imageKeys)
-        image.more.remove(key);
+    image.more = withoutKeys(json, imageKeys);
     return image;
 }
 
@@ -145,8 +151,7 @@ bool isSlideshowPath(const QString& path)
 Publication publicationFromJson(const QJsonObject& json)
 {
     Publication publication{Reader::text(json, "protocol"), Reader::text(json, "server"), Reader::text(json, "port"),
-                            Reader::text(json, "user"),     Reader::text(json, "folder"), {},
-                            json};
+                            Reader::text(json, "user"), Reader::text(json, "folder"), {}, {}};
     const QJsonObject files = Reader::object(json.value("files"), "files");
     for (auto file = files.begin(); file != files.end(); ++file) {
         if (!isSlideshowPath(file.key()))
@@ -157,8 +162,7 @@ Publication publicationFromJson(const QJsonObject& json)
             Reader::fail(QStringLiteral("« sha256 » n'est pas une empreinte"));
         publication.files.insert(file.key(), {Reader::number(digest, "size"), sha256});
     }
-    for (const QString& key : publicationKeys)
-        publication.more.remove(key);
+    publication.more = withoutKeys(json, publicationKeys);
     return publication;
 }
 
@@ -237,9 +241,7 @@ SlideshowRecord SlideshowRecord::fromJson(const QByteArray& json)
     if (root.contains("fields")) {
         const QJsonObject fields = Reader::object(root.value("fields"), "fields");
         record.fields = fieldsFromJson(fields);
-        QJsonObject unknown = fields;
-        for (const QString& key : fieldKeys)
-            unknown.remove(key);
+        const QJsonObject unknown = withoutKeys(fields, fieldKeys);
         if (unknown.isEmpty())
             record.more.remove("fields");
         else
