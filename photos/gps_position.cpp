@@ -7,9 +7,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -63,7 +60,7 @@ bool xmpHasGpsPosition(const QByteArray& xmp)
 
 bool hasGpsPosition(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegularFile(path);
     if (fd < 0)
         return false;
     const bool inTiffTags = tiffFileHasGps(fd);

@@ -4,9 +4,6 @@
 #include "photos/photo_library.h"
 #include "photos/picture_header.h"
 #include "photos/unreadable_photo.h"
-#include "text/atomic_file.h"
-
-#include <QFile>
 
 namespace {
 
@@ -132,9 +129,4 @@ DecodeBudget& processDecodeBudget()
 QByteArray webJpeg(const QByteArray& source, QSize box)
 {
     return webJpeg(source, box, processDecodeBudget(), {});
-}
-
-void importPhoto(const QString& source, const QString& target, QSize box)
-{
-    replaceFile(target, webJpeg(QFile::encodeName(source), box));
 }

@@ -37,8 +37,3 @@ DecodeBudget& processDecodeBudget();
 
 // webJpeg() with processDecodeBudget() and no cancel.
 QByteArray webJpeg(const QByteArray& source, QSize box);
-
-// webJpeg() of `source` written at `target`, which is replaced atomically.
-// Throws UnreadablePhoto as webJpeg() does, and the errors of replaceFile()
-// for a target that cannot be written.
-void importPhoto(const QString& source, const QString& target, QSize box);

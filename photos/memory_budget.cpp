@@ -6,10 +6,8 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <unistd.h>
 #include <utility>
@@ -57,7 +55,7 @@ constexpr qint64 tileRowsHeld = 2;
 // read.
 std::optional<qint64> tiffTileHeight(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openRegularFile(path);
     if (fd < 0)
         return std::nullopt;
     const QByteArray head = readAt(fd, 0, 16);

@@ -6,7 +6,6 @@
 #include "text/path.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QList>
 
 #include <zip.h>
@@ -54,14 +53,6 @@ int onCancel(zip_t*, void* state)
     return writing.cancelled && writing.cancelled() ? 1 : 0;
 }
 
-// Two names of one file (a hard link): the same device and inode.
-bool sameFile(const QByteArray& a, const QByteArray& b)
-{
-    struct stat first {}, second {};
-    return ::stat(a.constData(), &first) == 0 && ::stat(b.constData(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 ZipPtr openArchive(const QString& path)
 {
     int code = 0;
@@ -106,13 +97,16 @@ OriginalsZip zipOriginals(const QString& originalsFolder, const QString& slidesh
     QList<QByteArray> paths;
     for (const Original& original : originals)
         paths.append(originalPath(originalsFolder, original));
-    // The archive would replace the photo it is named like, then pack itself.
-    const QString canonicalTarget = QFileInfo(target).canonicalFilePath();
-    if (!canonicalTarget.isEmpty())
-        for (const QByteArray& path : std::as_const(paths))
-            if (QFileInfo(QFile::decodeName(path)).canonicalFilePath() == canonicalTarget ||
-                sameFile(path, QFile::encodeName(target)))
+    // The archive would replace the photo it names, through a link or a
+    // second name, then pack itself: the same file is the same device and inode.
+    struct stat existing {};
+    if (::stat(QFile::encodeName(target).constData(), &existing) == 0)
+        for (const QByteArray& path : std::as_const(paths)) {
+            struct stat photo {};
+            if (::stat(path.constData(), &photo) == 0 && photo.st_dev == existing.st_dev &&
+                photo.st_ino == existing.st_ino)
                 throw Error(QStringLiteral("Nom de fichier ZIP invalide: \"%1\"").arg(zipName));
+        }
 
     OriginalsZip result;
     result.photos = int(originals.size());

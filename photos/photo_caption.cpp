@@ -1,5 +1,7 @@
 #include "photos/photo_caption.h"
 
+#include "photos/file_bytes.h"
+
 #include <QByteArrayView>
 #include <QLatin1StringView>
 #include <QStringDecoder>
@@ -7,12 +9,9 @@
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <exception>
-#include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -136,37 +135,18 @@ QString userComment(QByteArrayView bytes, bool littleEndian)
     return utf8OrLatin1(untilNul(bytes));
 }
 
-bool isRegularFile(int fd)
-{
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-}
-
 // At most `limit` bytes from the start of a regular file, and whether the
 // file held more; nothing when there is no such file. A pipe or a folder
 // under that name is no file to read: opened without blocking, and left.
 std::optional<QByteArray> fileStart(const QByteArray& path, qsizetype limit, bool& cut)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openRegularFile(path);
     if (fd < 0)
         return std::nullopt;
-    if (!isRegularFile(fd)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes(limit + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
+    QByteArray bytes = readAt(fd, 0, limit + 1);
     ::close(fd);
-    cut = got > limit;
-    bytes.truncate(std::min(got, limit));
+    cut = bytes.size() > limit;
+    bytes.truncate(limit);
     return bytes;
 }
 
@@ -302,13 +282,10 @@ void initExiv2()
 
 QString metadataCaption(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openRegularFile(path);
     if (fd < 0)
         return {};
-    const bool regular = isRegularFile(fd);
     ::close(fd);
-    if (!regular)
-        return {};
     initExiv2();
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations" // Exiv2 0.27 hands its objects over in std::auto_ptr

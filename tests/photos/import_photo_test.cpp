@@ -2,6 +2,7 @@
 #include "photos/unreadable_photo.h"
 #include "tests/photos/photo_fixtures.h"
 #include "tests/support/files.h"
+#include "text/atomic_file.h"
 
 #include <QDir>
 #include <QPoint>
@@ -16,6 +17,12 @@
 #include <vector>
 
 namespace {
+
+// The web JPEG of `source` written at `target`, as the import writes it.
+void importPhoto(const QString& source, const QString& target, QSize box)
+{
+    replaceFile(target, webJpeg(QFile::encodeName(source), box));
+}
 
 // The upright picture: red, green, blue and white quarters from the top left.
 Colour quarterAt(QPoint point, QSize size)
