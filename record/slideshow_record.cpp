@@ -160,7 +160,9 @@ Publication publicationFromJson(const QJsonObject& json)
         const QByteArray sha256 = QByteArray::fromHex(Reader::text(digest, "sha256").toLatin1());
         if (sha256.size() != 32)
             Reader::fail(QStringLiteral("« sha256 » n'est pas une empreinte"));
-        publication.files.insert(file.key(), {Reader::number(digest, "size"), sha256});
+        publication.files.insert(file.key(), {Reader::number(digest, "size"), sha256,
+                                              digest.value("serverTime").toString(),
+                                              digest.value("localModified").toString().toLongLong()});
     }
     publication.more = withoutKeys(json, publicationKeys);
     return publication;
@@ -177,7 +179,9 @@ QJsonObject publicationJson(const Publication& publication)
     QJsonObject files;
     for (auto file = publication.files.begin(); file != publication.files.end(); ++file)
         files.insert(file.key(), QJsonObject{{"size", QString::number(file->size)},
-                                             {"sha256", QString::fromLatin1(file->sha256.toHex())}});
+                                             {"sha256", QString::fromLatin1(file->sha256.toHex())},
+                                             {"serverTime", file->serverTime},
+                                             {"localModified", QString::number(file->localModified)}});
     json.insert("files", files);
     return json;
 }

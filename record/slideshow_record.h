@@ -49,6 +49,12 @@ struct SlideshowFields {
 struct PublishedDigest {
     qint64 size = 0;
     QByteArray sha256;
+    // The file as the server listed it once published, to tell it from a
+    // file someone else put there since; empty when the server gave no time.
+    QString serverTime;
+    // The local file's modification time when its SHA-256 was taken, so that
+    // an unchanged file is not read again to be compared.
+    qint64 localModified = 0;
     bool operator==(const PublishedDigest&) const = default;
 };
 struct Publication {
