@@ -24,14 +24,16 @@ using PublicationQuestion = std::function<bool(const QString& text)>;
 struct PublicationOutcome {
     QString address; // publicationAddress() of the target
     int sent = 0, renamed = 0, removed = 0, unchanged = 0;
-    QString error; // in French, naming the server; empty when it went through or was cancelled
+    bool declined = false; // the user answered "Non" to a question, and nothing more was done
 };
 
 // Publishing as a job of one item for `runner`: the files are sent on a
 // worker, `progress(done, count)` counts them on the runner's thread,
-// "Annuler" stops the transfer under way. The slideshow's record keeps
-// what reached the server, however the job ended, so that the next
-// publication sends only what is missing.
+// "Annuler" stops the transfer under way, and so does a "Non" to one of
+// its questions (the job ends as cancelled). A failure fails the job with
+// a French message naming the server. The slideshow's record keeps what
+// reached the server, however the job ended, so that the next publication
+// sends only what is missing.
 JobRunner::Job publicationJob(JobRunner& runner, PublicationRequest request, PublicationQuestion ask,
                               std::function<void(int done, int count)> progress,
                               std::function<void(const JobRunner::Result&, const PublicationOutcome&)> finished);

@@ -24,26 +24,36 @@ QByteArray sha256Of(const QString& path)
     return hash.result();
 }
 
-void addFile(QList<PublishedFile>& files, const QString& folder, const QString& path)
+void addFile(QList<PublishedFile>& files, const QString& folder, const QString& path,
+             const QMap<QString, PublishedDigest>& known)
 {
     const QString full = folder + u'/' + path;
-    const QFileInfo info(full);
-    if (info.isFile())
-        files.append({path, info.size(), sha256Of(full)});
+    if (!QFileInfo(full).isFile())
+        return;
+    const FileStamp stamp = fileStampOf(QFile::encodeName(full));
+    const auto digest = known.constFind(path);
+    const bool same = digest != known.constEnd() && digest->size == stamp.size && digest->localModified == stamp.modified;
+    files.append({path, stamp.size, same ? digest->sha256 : sha256Of(full), stamp.modified});
+}
+
+bool sameContent(const PublishedFile& a, const PublishedFile& b)
+{
+    return a.size == b.size && a.sha256 == b.sha256;
 }
 
 } // namespace
 
-QList<PublishedFile> slideshowFiles(const QString& slideshowFolder, const QString& zipName)
+QList<PublishedFile> slideshowFiles(const QString& slideshowFolder, const QString& zipName,
+                                    const QMap<QString, PublishedDigest>& known)
 {
     if (slideshowFolder.isEmpty())
         return {};
     QList<PublishedFile> files;
     const QDir images(imageFolderOf(slideshowFolder));
     for (const QString& name : images.entryList(QDir::Files, QDir::Name))
-        addFile(files, slideshowFolder, imageFolderName + u'/' + name);
+        addFile(files, slideshowFolder, imageFolderName + u'/' + name, known);
     if (!zipName.isEmpty() && !zipName.startsWith(u'.') && !zipName.contains(u'/'))
-        addFile(files, slideshowFolder, zipName);
+        addFile(files, slideshowFolder, zipName, known);
 
     // The slide pages in the order of their numbers, each image's two together.
     static const QRegularExpression page(QStringLiteral("^(\\d+)-(auto|manu)\\.html$"));
@@ -55,8 +65,8 @@ QList<PublishedFile> slideshowFiles(const QString& slideshowFolder, const QStrin
     }
     std::sort(pages.begin(), pages.end());
     for (const auto& [number, name] : std::as_const(pages))
-        addFile(files, slideshowFolder, name);
-    addFile(files, slideshowFolder, QStringLiteral("index.html"));
+        addFile(files, slideshowFolder, name, known);
+    addFile(files, slideshowFolder, QStringLiteral("index.html"), known);
     return files;
 }
 
@@ -81,7 +91,7 @@ PublicationPlan planPublication(const QList<PublishedFile>& files, const QList<P
 
     for (const PublishedFile& file : files) {
         const auto earlier = publishedAt.constFind(file.path);
-        if (earlier != publishedAt.constEnd() && *earlier == file && server.contains(file.path)) {
+        if (earlier != publishedAt.constEnd() && sameContent(*earlier, file) && server.contains(file.path)) {
             ++plan.unchanged;
             continue;
         }

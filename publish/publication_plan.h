@@ -1,5 +1,7 @@
 #pragma once
 
+#include "record/slideshow_record.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -13,6 +15,7 @@ struct PublishedFile {
     QString path;
     qint64 size = 0;
     QByteArray sha256;
+    qint64 modified = 0; // the local file's modification time, in nanoseconds
     bool operator==(const PublishedFile&) const = default;
 };
 
@@ -22,8 +25,10 @@ struct PublishedFile {
 // record, a hidden or temporary file, or anything else the user keeps in
 // the folder. Ordered as they are to be sent: images first, then the ZIP,
 // the slide pages, and the cover page last, so that a visitor never
-// follows a link to a file not yet there.
-QList<PublishedFile> slideshowFiles(const QString& slideshowFolder, const QString& zipName);
+// follows a link to a file not yet there. A file whose size and time are
+// those `known` has for it keeps the SHA-256 given there, unread.
+QList<PublishedFile> slideshowFiles(const QString& slideshowFolder, const QString& zipName,
+                                    const QMap<QString, PublishedDigest>& known = {});
 
 // What a publication does on the server, worked out from the slideshow's
 // files, what the last publication of this slideshow put there, and the
@@ -36,9 +41,10 @@ struct PublicationPlan {
     int unchanged = 0;
 };
 
-// `files` in sending order; `published` as the last publication left the
-// server (empty for a first one); `onServer` the paths there now. A file
-// whose path and content match what was published is left alone; one
+// `files` in sending order; `published` what the last publication put on
+// the server and is still there as it left it (empty for a first one);
+// `onServer` the paths there now. A file whose path and content (size and
+// SHA-256) match what was published is left alone; one
 // whose content was published under a path that the slideshow no longer
 // uses is renamed there rather than sent again; a published file the
 // slideshow no longer has is removed; a file that is on the server but was

@@ -16,25 +16,61 @@ int defaultPort(Protocol protocol)
     return 0;
 }
 
+int targetPort(const PublicationTarget& target)
+{
+    bool given = false;
+    const int port = target.port.trimmed().toInt(&given);
+    if (given && port > 0 && port < 65536)
+        return port;
+    if (target.protocol == Protocol::WebDav)
+        return webDavUrl(target).port(defaultPort(target.protocol));
+    return defaultPort(target.protocol);
+}
+
+QUrl webDavUrl(const PublicationTarget& target)
+{
+    QUrl url(target.server.contains(QStringLiteral("://")) ? target.server : QStringLiteral("https://") + target.server);
+    url.setScheme(QStringLiteral("https"));
+    url.setPassword(QString()); // an address typed with one never shows it
+    bool given = false;
+    const int port = target.port.trimmed().toInt(&given);
+    if (given && port > 0 && port < 65536)
+        url.setPort(port);
+    return url;
+}
+
+QString targetHost(const PublicationTarget& target)
+{
+    return target.protocol == Protocol::WebDav ? webDavUrl(target).host() : target.server.trimmed();
+}
+
+QString protocolName(Protocol protocol)
+{
+    switch (protocol) {
+    case Protocol::Sftp:
+        return QStringLiteral("sftp");
+    case Protocol::Ftps:
+        return QStringLiteral("ftps");
+    case Protocol::Ftp:
+        return QStringLiteral("ftp");
+    case Protocol::WebDav:
+        return QStringLiteral("webdav");
+    }
+    return {};
+}
+
 QString publicationAddress(const PublicationTarget& target)
 {
     QUrl url;
     if (target.protocol == Protocol::WebDav) {
-        url = QUrl(target.server.contains(QStringLiteral("://")) ? target.server
-                                                                 : QStringLiteral("https://") + target.server);
-        url.setScheme(QStringLiteral("https"));
+        url = webDavUrl(target);
     } else {
-        url.setScheme(target.protocol == Protocol::Sftp   ? QStringLiteral("sftp")
-                      : target.protocol == Protocol::Ftps ? QStringLiteral("ftps")
-                                                          : QStringLiteral("ftp"));
-        url.setHost(target.server);
+        url.setScheme(protocolName(target.protocol));
+        url.setHost(targetHost(target));
     }
-    url.setPassword(QString()); // an address typed with one never shows it
     if (!target.user.isEmpty())
         url.setUserName(target.user);
-    bool given = false;
-    const int port = target.port.trimmed().toInt(&given);
-    url.setPort(given && port > 0 && port < 65536 ? port : url.port(defaultPort(target.protocol)));
+    url.setPort(targetPort(target));
     QString path = url.path();
     if (!target.folder.isEmpty()) {
         if (!path.endsWith(u'/'))

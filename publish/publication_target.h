@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 // Where a slideshow is published, as "Etape 4" names it; the password is
 // never part of it.
@@ -18,6 +19,15 @@ struct PublicationTarget {
 // The protocol's port when none is given: 22 for SFTP, 21 for FTP with or
 // without TLS, 443 for WebDAV over HTTPS.
 int defaultPort(Protocol protocol);
+// The port given, when it is one, else the protocol's own.
+int targetPort(const PublicationTarget& target);
+// The server's host name, also for a WebDAV server given as an address:
+// how messages name it.
+QString targetHost(const PublicationTarget& target);
+// The WebDAV server's https address, with the port given.
+QUrl webDavUrl(const PublicationTarget& target);
+// The protocol as the record names it: "sftp", "ftps", "ftp", "webdav".
+QString protocolName(Protocol protocol);
 
 // The target as an address for the user to read, without any password:
 // "sftp://anne@photos.example.org:22/www/chillon", "ftps://…", "ftp://…",

@@ -1,0 +1,172 @@
+#include "publish/host_key.h"
+
+#include "text/error.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int scanSeconds = 10;
+
+// One line of a known_hosts file that names hosts and a key.
+struct KnownLine {
+    QString marker; // "", "@revoked" or "@cert-authority"
+    QStringList patterns;
+    HostKey key;
+};
+
+std::optional<KnownLine> parseKnownLine(const QString& line)
+{
+    QStringList fields = line.simplified().split(u' ', Qt::SkipEmptyParts);
+    if (fields.isEmpty() || fields.first().startsWith(u'#'))
+        return std::nullopt;
+    KnownLine known;
+    if (fields.first().startsWith(u'@'))
+        known.marker = fields.takeFirst();
+    if (fields.size() < 3)
+        return std::nullopt;
+    known.patterns = fields[0].split(u',');
+    known.key = {fields[1], fields[2]};
+    return known;
+}
+
+// A hashed name, "|1|salt|hash", is the HMAC-SHA1 of the name keyed with the salt.
+bool hashedNameMatches(const QString& pattern, const QString& name)
+{
+    const QStringList parts = pattern.split(u'|');
+    if (parts.size() != 4 || parts[1] != u"1")
+        return false;
+    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+    return QMessageAuthenticationCode::hash(name.toUtf8(), salt, QCryptographicHash::Sha1).toBase64() ==
+           parts[3].toLatin1();
+}
+
+bool patternMatches(const QString& pattern, const QString& name)
+{
+    if (pattern.startsWith(u'|'))
+        return hashedNameMatches(pattern, name);
+    const QRegularExpression glob(QRegularExpression::wildcardToRegularExpression(pattern),
+                                  QRegularExpression::CaseInsensitiveOption);
+    return glob.match(name).hasMatch();
+}
+
+// Whether a line's names cover the server: one pattern matches and no negated one does.
+bool namesServer(const QStringList& patterns, const QString& name)
+{
+    bool matched = false;
+    for (const QString& pattern : patterns) {
+        if (pattern.startsWith(u'!')) {
+            if (patternMatches(pattern.mid(1), name))
+                return false;
+        } else if (patternMatches(pattern, name)) {
+            matched = true;
+        }
+    }
+    return matched;
+}
+
+// rclone's SSH client prefers ECDSA keys, then RSA, then Ed25519.
+int preference(const QString& type)
+{
+    static const QStringList order{"ecdsa-sha2-nistp256", "ecdsa-sha2-nistp384", "ecdsa-sha2-nistp521",
+                                   "ssh-rsa", "ssh-ed25519"};
+    const qsizetype index = order.indexOf(type);
+    return index < 0 ? int(order.size()) : int(index);
+}
+
+} // namespace
+
+QString HostKey::fingerprint() const
+{
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromBase64(key.toLatin1()), QCryptographicHash::Sha256);
+    return QStringLiteral("SHA256:") + QString::fromLatin1(digest.toBase64(QByteArray::OmitTrailingEquals));
+}
+
+QString knownHostsName(const QString& host, int port)
+{
+    return port == 22 ? host : QStringLiteral("[%1]:%2").arg(host).arg(port);
+}
+
+QList<HostKey> scanHostKeys(const QString& host, int port, const std::function<bool()>& cancelled)
+{
+    QProcess scan;
+    scan.setStandardErrorFile(QProcess::nullDevice());
+    scan.start(QStringLiteral("ssh-keyscan"),
+               {"-p", QString::number(port), "-T", QString::number(scanSeconds), "--", host});
+    while (!scan.waitForFinished(20))
+        if (scan.state() == QProcess::NotRunning || (cancelled && cancelled())) {
+            scan.kill();
+            scan.waitForFinished();
+            return {};
+        }
+    QList<HostKey> keys;
+    for (const QString& line : QString::fromUtf8(scan.readAllStandardOutput()).split(u'\n'))
+        if (const std::optional<KnownLine> known = parseKnownLine(line); known && known->marker.isEmpty())
+            keys.append(known->key);
+    return keys;
+}
+
+HostKeyStatus checkHostKeys(const QList<HostKey>& keys, const QString& knownHostsPath, const QString& host, int port)
+{
+    QFile file(knownHostsPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return HostKeyStatus::Unknown;
+    const QString name = knownHostsName(host, port);
+    bool listed = false, matched = false;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const std::optional<KnownLine> known = parseKnownLine(line);
+        if (!known || known->marker == u"@cert-authority" || !namesServer(known->patterns, name))
+            continue;
+        if (known->marker == u"@revoked") {
+            if (keys.contains(known->key))
+                return HostKeyStatus::Changed;
+            continue;
+        }
+        listed = true;
+        matched = matched || keys.contains(known->key);
+    }
+    return matched ? HostKeyStatus::Known : listed ? HostKeyStatus::Changed : HostKeyStatus::Unknown;
+}
+
+HostKey negotiatedKey(const QList<HostKey>& keys)
+{
+    return *std::min_element(keys.begin(), keys.end(),
+                             [](const HostKey& a, const HostKey& b) { return preference(a.type) < preference(b.type); });
+}
+
+void recordHostKey(const HostKey& key, const QString& knownHostsPath, const QString& host, int port)
+{
+    const QString folder = QFileInfo(knownHostsPath).path();
+    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
+        throw unableToCreateFile(knownHostsPath);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray line = (knownHostsName(host, port) + u' ' + key.type + u' ' + key.key + u'\n').toUtf8();
+    // Appended in one write, as ssh does, so that a line of another program
+    // writing at the same time is never cut in two.
+    const int fd = ::open(QFile::encodeName(knownHostsPath).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw unableToCreateFile(knownHostsPath);
+    // A file whose last line has no line end gets one first.
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    QByteArray bytes = line;
+    if (end > 0) {
+        char last = '\n';
+        if (::pread(fd, &last, 1, end - 1) == 1 && last != '\n')
+            bytes.prepend('\n');
+    }
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    if (::close(fd) != 0 || !written)
+        throw unableToCreateFile(knownHostsPath);
+}

@@ -1,0 +1,62 @@
+#include "publish/publication_job.h"
+
+#include "publish/publication_run.h"
+#include "publish/rclone_session.h"
+
+#include <QMetaObject>
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+namespace {
+
+// Asks on the runner's thread and waits for the answer, or for a cancel.
+bool askOnRunnerThread(JobRunner& runner, const PublicationQuestion& ask, const QString& text)
+{
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> answered = answer->get_future();
+    QMetaObject::invokeMethod(&runner, [ask, text, answer] { answer->set_value(ask(text)); }, Qt::QueuedConnection);
+    while (answered.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        if (runner.cancelRequested())
+            return false;
+    return answered.get();
+}
+
+} // namespace
+
+bool canPublish()
+{
+    return !rcloneProgram().isEmpty();
+}
+
+JobRunner::Job publicationJob(JobRunner& runner, PublicationRequest request, PublicationQuestion ask,
+                              std::function<void(int done, int count)> progress,
+                              std::function<void(const JobRunner::Result&, const PublicationOutcome&)> finished)
+{
+    auto outcome = std::make_shared<PublicationOutcome>();
+    JobRunner::Job job;
+    job.count = 1;
+    job.work = [&runner, outcome, request = std::move(request), ask = std::move(ask)](int) {
+        const PublicationHooks hooks{
+            [&runner, &ask](const QString& text) { return askOnRunnerThread(runner, ask, text); },
+            [&runner] { return runner.cancelRequested(); },
+            [&runner](int done, int count) { runner.postProgress(done, count); }};
+        try {
+            *outcome = publishSlideshow(request, hooks);
+        } catch (const RcloneCancelled&) {
+            // The runner knows it was cancelled.
+        }
+    };
+    job.deliver = [](int) {};
+    job.progress = std::move(progress);
+    job.finished = [outcome, finished = std::move(finished)](const JobRunner::Result& result) {
+        JobRunner::Result ended = result;
+        if (outcome->declined && ended.outcome == JobRunner::Outcome::Completed) {
+            ended.outcome = JobRunner::Outcome::Cancelled;
+            ended.delivered = 0;
+        }
+        finished(ended, *outcome);
+    };
+    return job;
+}

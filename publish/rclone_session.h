@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <stdexcept>
+
+// An error rclone answered with, as it worded it, and the HTTP status of
+// its answer; 0 when rclone could not be reached at all.
+class RcloneError : public std::runtime_error {
+public:
+    RcloneError(const QString& message, int status);
+    QString message() const { return message_; }
+    int status() const { return status_; }
+
+private:
+    QString message_;
+    int status_;
+};
+
+// The call was given up because the user cancelled it.
+struct RcloneCancelled {};
+
+// One rclone, started for one publication and stopped with it, driven
+// through its remote-control interface on loopback. It never reads or
+// writes the user's own rclone configuration: it runs with an empty one,
+// its caches in a private temporary folder, and the interface's login made
+// of random bytes for this session alone. What it is told, passwords
+// included, travels only through that interface, never through its command
+// line or its environment.
+class RcloneSession {
+public:
+    // Throws RcloneError when rclone cannot be started. `options` are
+    // added to its command line: never a secret.
+    explicit RcloneSession(const QStringList& options = {});
+    ~RcloneSession(); // stops rclone, interrupting what it is doing
+
+    RcloneSession(const RcloneSession&) = delete;
+    RcloneSession& operator=(const RcloneSession&) = delete;
+
+    // Calls `method` ("operations/copyfile", …) with `parameters` and
+    // returns rclone's answer. Throws RcloneError with rclone's message, or
+    // RcloneCancelled as soon as `cancelled` says so, in which case rclone
+    // is stopped: what it was doing is abandoned.
+    QJsonObject call(const QString& method, const QJsonObject& parameters,
+                     const std::function<bool()>& cancelled = {});
+
+    // `password` in the form rclone's configuration takes it.
+    QString obscured(const QString& password);
+
+    // A private folder of this session, removed with it.
+    QString folder() const { return folder_.path(); }
+
+private:
+    void stop();
+
+    QTemporaryDir folder_;
+    QProcess process_;
+    QByteArray authorization_;
+    quint16 port_ = 0;
+};
+
+// The rclone program on PATH, or an empty string.
+QString rcloneProgram();
