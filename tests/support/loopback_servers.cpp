@@ -1,0 +1,676 @@
+#include "tests/support/loopback_servers.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <arpa/inet.h>
+#include <grp.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const QString testUser = QStringLiteral("kelvora");
+// A space and a colon, so that a password that is passed on badly shows.
+const QString testPassword = QStringLiteral("open sesame:42");
+const int startSeconds = 10;
+
+void setReason(QString* whyNot, const QString& reason)
+{
+    if (whyNot)
+        *whyNot = reason;
+}
+
+sockaddr_in loopbackAddress(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    return address;
+}
+
+// A socket bound to 127.0.0.1 on a port the system picks; -1 if none.
+int boundLoopbackSocket(int* port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopbackAddress(0);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
+// A port that nothing listens on now; the server binds it a moment later,
+// a race the system's habit of handing out ports in turn makes harmless.
+int freeLoopbackPort()
+{
+    int port = 0;
+    const int fd = boundLoopbackSocket(&port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
+int connectToLoopback(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = loopbackAddress(port);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+bool acceptsConnections(int port)
+{
+    const int fd = connectToLoopback(port);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+QString lastLines(const QString& path, int count = 15)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QStringList lines = QString::fromUtf8(file.readAll()).trimmed().split(u'\n');
+    return lines.mid(std::max<qsizetype>(0, lines.size() - count)).join(u'\n');
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& content, QString* whyNot)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size())
+        return true;
+    setReason(whyNot, "cannot write " + path + ": " + file.errorString());
+    return false;
+}
+
+// Runs a short command to its end; its standard output in `output`.
+bool run(const QStringList& command, QString* whyNot, const QByteArray& input = {}, QByteArray* output = nullptr)
+{
+    QProcess process;
+    process.start(command.first(), command.mid(1));
+    if (!process.waitForStarted()) {
+        setReason(whyNot, "cannot run " + command.first() + ": " + process.errorString());
+        return false;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        setReason(whyNot, command.join(u' ') + " failed: " + QString::fromUtf8(process.readAllStandardError()).trimmed());
+        return false;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return true;
+}
+
+bool haveProgram(const QString& path, const QString& package, QString* whyNot)
+{
+    if (QFileInfo(path).isExecutable())
+        return true;
+    setReason(whyNot, path + " is missing (Debian package " + package + ")");
+    return false;
+}
+
+// A crypt(3) SHA-512 hash, which both the shadow file and Apache take.
+QString passwordHash(const QString& password, QString* whyNot)
+{
+    QByteArray hash;
+    if (!run({"openssl", "passwd", "-6", "-stdin"}, whyNot, password.toUtf8() + '\n', &hash))
+        return QString();
+    return QString::fromUtf8(hash).trimmed();
+}
+
+const QStringList namespacePrefix = {"unshare", "--pid", "--fork", "--kill-child", "--mount"};
+
+// Whether a server can run in PID and mount namespaces of its own: then it
+// ends with its first process, children and all, and may see files of the
+// test's in place of the system's. Asked once, with a bind mount like the
+// ones the SSH server needs.
+bool namespacesAllowed(const QString& scratch)
+{
+    static const bool allowed = [&] {
+        const QString file = scratch + "/namespace-probe";
+        if (!writeFile(file, {}, nullptr))
+            return false;
+        QStringList command = namespacePrefix;
+        command << "mount" << "--bind" << file << file;
+        const bool ok = run(command, nullptr);
+        QFile::remove(file);
+        return ok;
+    }();
+    return allowed;
+}
+
+// A new folder inside `workDir`, its name starting with `kind`.
+QString newFolder(const QString& workDir, const QString& kind)
+{
+    const QDir dir(workDir);
+    for (int n = 1;; ++n) {
+        const QString name = kind + u'-' + QString::number(n);
+        if (!dir.exists(name) && dir.mkpath(name + "/root"))
+            return QFileInfo(dir.filePath(name)).absoluteFilePath();
+    }
+}
+
+// Lets a server that runs as another user reach `path`: its folders from the
+// system's temporary folder down may be the test's own, closed to others.
+void letOthersThrough(const QString& path)
+{
+    const QString top = QDir(QDir::tempPath()).canonicalPath();
+    for (QString folder = QDir(path).canonicalPath(); folder.startsWith(top + u'/');
+         folder = QFileInfo(folder).path()) {
+        QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ExeOther);
+    }
+}
+
+void changeOwner(const QString& path, uint uid, uint gid)
+{
+    if (::geteuid() != 0)
+        return;
+    ::lchown(QFile::encodeName(path).constData(), uid, gid);
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ::lchown(QFile::encodeName(it.next()).constData(), uid, gid);
+}
+
+QString currentUserName()
+{
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+LoopbackServer::LoopbackServer(const QString& folder)
+    : folder_(folder), root_(folder + "/root"), user_(testUser), password_(testPassword),
+      serverUid_(::geteuid()), serverGid_(::getegid())
+{
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    stop();
+}
+
+void LoopbackServer::handRootToServer() const
+{
+    changeOwner(root_, serverUid_, serverGid_);
+}
+
+bool LoopbackServer::launch(QStringList command, QString* whyNot)
+{
+    if (namespacesAllowed(folder_))
+        command = namespacePrefix + command;
+    process_.setProgram(command.takeFirst());
+    process_.setArguments(command);
+    process_.setStandardInputFile(QProcess::nullDevice());
+    process_.setStandardOutputFile(logPath(), QIODevice::Append);
+    process_.setStandardErrorFile(logPath(), QIODevice::Append);
+    // A group of its own, so that stopping reaches every process the server
+    // started even without a PID namespace; and no server outlives a test
+    // that crashed.
+    process_.setChildProcessModifier([] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+    process_.start();
+    if (!process_.waitForStarted()) {
+        setReason(whyNot, "cannot run " + process_.program() + ": " + process_.errorString());
+        return false;
+    }
+    const QDeadlineTimer deadline(startSeconds * 1000);
+    while (!deadline.hasExpired()) {
+        if (acceptsConnections(port_))
+            return true;
+        if (process_.waitForFinished(50)) {
+            setReason(whyNot, process_.program() + " stopped at once: " + lastLines(logPath()));
+            return false;
+        }
+    }
+    stop();
+    setReason(whyNot, QStringLiteral("%1 did not listen on 127.0.0.1:%2 within %3 s: %4")
+                          .arg(process_.program())
+                          .arg(port_)
+                          .arg(startSeconds)
+                          .arg(lastLines(logPath())));
+    return false;
+}
+
+void LoopbackServer::stop()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    // Killed outright: a server keeps nothing a gentler stop would save, and
+    // as the first process of its namespace Python ignores SIGTERM.
+    ::kill(-static_cast<pid_t>(process_.processId()), SIGKILL);
+    process_.waitForFinished(10000);
+}
+
+// ---------------------------------------------------------------------------
+
+std::unique_ptr<SshServer> SshServer::start(const QString& workDir, QString* whyNot)
+{
+    if (!haveProgram("/usr/sbin/sshd", "openssh-server", whyNot)
+        || !haveProgram("/usr/bin/ssh-keygen", "openssh-client", whyNot))
+        return nullptr;
+    std::unique_ptr<SshServer> server(new SshServer(newFolder(workDir, "sftp")));
+    server->passwordLogin_ = namespacesAllowed(server->folder_) && QFile::exists("/etc/shadow");
+    if (!server->passwordLogin_) {
+        server->user_ = currentUserName();
+        server->password_.clear();
+    }
+    server->port_ = freeLoopbackPort();
+    if (!server->makeIdentities(whyNot) || !server->writeConfiguration(whyNot)
+        || !server->launch(server->command(), whyNot))
+        return nullptr;
+    return server;
+}
+
+static bool makeKey(const QString& path, QString* whyNot)
+{
+    QFile::remove(path);
+    QFile::remove(path + ".pub");
+    return run({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "", "-f", path}, whyNot);
+}
+
+bool SshServer::makeIdentities(QString* whyNot) const
+{
+    return makeKey(hostKeyPath(), whyNot) && makeKey(clientKeyPath(), whyNot)
+        && writeFile(folder_ + "/authorized_keys", readFile(clientKeyPath() + ".pub"), whyNot);
+}
+
+bool SshServer::writeConfiguration(QString* whyNot)
+{
+    const QString config = QStringLiteral("Port %1\n"
+                                          "ListenAddress 127.0.0.1\n"
+                                          "HostKey %2\n"
+                                          "PidFile %3/sshd.pid\n"
+                                          "AuthorizedKeysFile %3/authorized_keys\n"
+                                          "AllowUsers %4\n"
+                                          "PasswordAuthentication %5\n"
+                                          "KbdInteractiveAuthentication no\n"
+                                          "PubkeyAuthentication yes\n"
+                                          "PermitRootLogin yes\n"
+                                          "StrictModes no\n"
+                                          "UsePAM no\n"
+                                          "UseDNS no\n"
+                                          "PrintMotd no\n"
+                                          "MaxStartups 64\n"
+                                          "Subsystem sftp internal-sftp\n")
+                               .arg(port_)
+                               .arg(hostKeyPath(), folder_, user_, passwordLogin_ ? "yes" : "no");
+    if (!writeFile(folder_ + "/sshd_config", config.toUtf8(), whyNot))
+        return false;
+    if (!passwordLogin_)
+        return true;
+
+    // What the namespace shows sshd at /etc: the system's users and one of
+    // uid 0 with a password, its home here rather than in root(), which
+    // should hold only what a test publishes.
+    const QString hash = passwordHash(password_, whyNot);
+    const QString home = folder_ + "/home";
+    // sshd wants its privilege separation folder, which a /run of our own
+    // provides where the system has none.
+    const QString run = folder_ + "/run";
+    return !hash.isEmpty() && QDir().mkpath(home) && QDir().mkpath(run + "/sshd")
+        && writeFile(folder_ + "/passwd",
+                     readFile("/etc/passwd") + QStringLiteral("%1:x:0:0:Kelvora tests:%2:/bin/sh\n").arg(user_, home).toUtf8(),
+                     whyNot)
+        && writeFile(folder_ + "/shadow", QStringLiteral("%1:%2:19000:0:99999:7:::\n").arg(user_, hash).toUtf8(), whyNot);
+}
+
+QStringList SshServer::command() const
+{
+    const QStringList sshd = {"/usr/sbin/sshd", "-D", "-e", "-f", folder_ + "/sshd_config"};
+    if (!passwordLogin_)
+        return sshd;
+    const QString script = QStringLiteral(R"(mount --bind "$1/passwd" /etc/passwd && mount --bind "$1/shadow" /etc/shadow &&
+{ [ -d /run/sshd ] || mount --bind "$1/run" /run; } && shift && exec "$@")");
+    return QStringList{"/bin/sh", "-c", script, "sh", folder_} + sshd;
+}
+
+QString SshServer::hostKeyLine() const
+{
+    const QStringList fields = QString::fromUtf8(readFile(hostKeyPath() + ".pub")).split(u' ');
+    return QStringLiteral("[127.0.0.1]:%1 %2 %3").arg(port_).arg(fields.value(0), fields.value(1).trimmed());
+}
+
+QString SshServer::hostFingerprint() const
+{
+    const QStringList fields = QString::fromUtf8(readFile(hostKeyPath() + ".pub")).split(u' ');
+    const QByteArray blob = QByteArray::fromBase64(fields.value(1).trimmed().toLatin1());
+    return "SHA256:"
+        + QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toBase64(QByteArray::OmitTrailingEquals));
+}
+
+bool SshServer::replaceHostKey(QString* whyNot)
+{
+    stop();
+    return makeKey(hostKeyPath(), whyNot) && launch(command(), whyNot);
+}
+
+// ---------------------------------------------------------------------------
+
+bool TlsLoopbackServer::makeCertificate(QString* whyNot)
+{
+    LoopbackCertificate made{folder_ + "/certificate.pem", folder_ + "/key.pem", {}, {}};
+    if (!run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+              "-keyout", made.keyPath, "-out", made.path, "-days", "30", "-subj", "/CN=127.0.0.1", "-addext",
+              "subjectAltName=IP:127.0.0.1"},
+             whyNot))
+        return false;
+    made.pem = QString::fromLatin1(readFile(made.path));
+    static const QRegularExpression armour(QStringLiteral("-----[A-Z ]+-----|\\s"));
+    const QByteArray der = QByteArray::fromBase64(QString(made.pem).remove(armour).toLatin1());
+    made.fingerprint = QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex());
+    certificate_ = made;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+std::unique_ptr<FtpServer> FtpServer::start(const QString& workDir, FtpSecurity security, QString* whyNot)
+{
+    // Debian's python3 with Debian's modules, whatever python comes first on PATH.
+    const QString python = QStringLiteral("/usr/bin/python3");
+    const QString script = QStringLiteral(KELVORA_TEST_DATA "/../support/servers/ftp_server.py");
+    const bool tls = security == FtpSecurity::ExplicitTls;
+    if (!haveProgram(python, "python3", whyNot))
+        return nullptr;
+    if (!run({python, "-c", tls ? "import pyftpdlib, OpenSSL" : "import pyftpdlib"}, nullptr)) {
+        setReason(whyNot, tls ? "python3-pyftpdlib or python3-openssl is not installed" : "python3-pyftpdlib is not installed");
+        return nullptr;
+    }
+    std::unique_ptr<FtpServer> server(new FtpServer(newFolder(workDir, tls ? "ftps" : "ftp")));
+    if (tls && !server->makeCertificate(whyNot))
+        return nullptr;
+    server->port_ = freeLoopbackPort();
+    QStringList command = {python,   script, "--port", QString::number(server->port_), "--root", server->root_,
+                           "--user", server->user_, "--password", server->password_};
+    if (tls)
+        command << "--certificate" << server->certificate_.path << "--key" << server->certificate_.keyPath;
+    if (!server->launch(command, whyNot))
+        return nullptr;
+    return server;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const QString apacheModules = QStringLiteral("/usr/lib/apache2/modules");
+const char* const apacheModuleNames[] = {"mpm_event", "authz_core", "authz_user", "authn_core", "authn_file",
+                                         "auth_basic", "alias",     "dav",        "dav_fs",     "ssl",
+                                         "socache_shmcb"};
+
+} // namespace
+
+std::unique_ptr<WebDavServer> WebDavServer::start(const QString& workDir, QString* whyNot)
+{
+    if (!haveProgram("/usr/sbin/apache2", "apache2", whyNot))
+        return nullptr;
+    for (const char* module : apacheModuleNames) {
+        if (!QFile::exists(QStringLiteral("%1/mod_%2.so").arg(apacheModules, module))) {
+            setReason(whyNot, QStringLiteral("Apache's module %1 is missing").arg(module));
+            return nullptr;
+        }
+    }
+    std::unique_ptr<WebDavServer> server(new WebDavServer(newFolder(workDir, "webdav")));
+    server->port_ = freeLoopbackPort();
+    if (!server->makeCertificate(whyNot) || !server->writeConfiguration(whyNot)
+        || !server->launch({"/usr/sbin/apache2", "-f", server->folder_ + "/httpd.conf", "-DFOREGROUND"}, whyNot))
+        return nullptr;
+    return server;
+}
+
+QString WebDavServer::url() const
+{
+    return QStringLiteral("https://127.0.0.1:%1/dav/").arg(port_);
+}
+
+bool WebDavServer::writeConfiguration(QString* whyNot)
+{
+    QString config;
+    for (const char* module : apacheModuleNames)
+        config += QStringLiteral("LoadModule %1_module %2/mod_%1.so\n").arg(module, apacheModules);
+    // Apache refuses to serve as root: its workers are then nobody, who must
+    // reach, and own, the folders they write.
+    QString account;
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        const group* nogroup = ::getgrnam("nogroup");
+        if (!nobody) {
+            setReason(whyNot, "Apache cannot run as root and there is no user nobody");
+            return false;
+        }
+        serverUid_ = nobody->pw_uid;
+        serverGid_ = nogroup ? nogroup->gr_gid : nobody->pw_gid;
+        account = QStringLiteral("User #%1\nGroup #%2\n").arg(serverUid_).arg(serverGid_);
+    }
+    const QString hash = passwordHash(password_, whyNot);
+    if (hash.isEmpty() || !QDir().mkpath(folder_ + "/run") || !QDir().mkpath(folder_ + "/lock")
+        || !writeFile(folder_ + "/users", (user_ + u':' + hash + u'\n').toUtf8(), whyNot))
+        return false;
+    letOthersThrough(folder_);
+    changeOwner(folder_ + "/lock", serverUid_, serverGid_);
+    handRootToServer();
+
+    config += QStringLiteral(R"conf(ServerRoot "%1"
+ServerName 127.0.0.1
+Listen 127.0.0.1:%2
+PidFile "%1/run/httpd.pid"
+DefaultRuntimeDir "%1/run"
+Mutex file:%1/run default
+ErrorLog "%1/server.log"
+LogLevel warn
+DocumentRoot "%1/root"
+%3StartServers 1
+ThreadsPerChild 10
+MinSpareThreads 5
+MaxSpareThreads 20
+MaxRequestWorkers 40
+
+SSLEngine on
+SSLCertificateFile "%4"
+SSLCertificateKeyFile "%5"
+SSLSessionCache "shmcb:%1/run/ssl_cache(512000)"
+
+DavLockDB "%1/lock/dav"
+Alias /dav/ "%1/root/"
+<Directory "%1/root">
+  Dav On
+  AllowOverride None
+  AuthType Basic
+  AuthName "Kelvora"
+  AuthBasicProvider file
+  AuthUserFile "%1/users"
+  Require valid-user
+</Directory>
+)conf")
+                  .arg(folder_)
+                  .arg(port_)
+                  .arg(account, certificate_.path, certificate_.keyPath);
+    return writeFile(folder_ + "/httpd.conf", config.toUtf8(), whyNot);
+}
+
+// ---------------------------------------------------------------------------
+
+struct CuttingProxy::State {
+    int listener = -1;
+    int port = 0;
+    int targetPort = 0;
+    qint64 cutAfter = 0;
+
+    std::mutex mutex;
+    qint64 passed = 0; // client to server, until the cut
+    bool cut = false;
+    bool stopping = false;
+    std::vector<int> sockets;
+    std::vector<std::thread> relays;
+    std::thread acceptor;
+
+    void acceptLoop();
+    void relay(int from, int to, bool towardsServer);
+    // How many of `received` bytes to pass on before cutting, and whether to cut.
+    qint64 allowance(qint64 received, bool* cutNow);
+};
+
+namespace {
+
+bool sendAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t sent = ::send(fd, data, static_cast<size_t>(size), MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= sent;
+    }
+    return true;
+}
+
+void breakBoth(int a, int b)
+{
+    ::shutdown(a, SHUT_RDWR);
+    ::shutdown(b, SHUT_RDWR);
+}
+
+} // namespace
+
+void CuttingProxy::State::acceptLoop()
+{
+    for (;;) {
+        const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // the listener was shut down
+        }
+        const int server = connectToLoopback(targetPort);
+        std::lock_guard lock(mutex);
+        sockets.push_back(client);
+        if (server < 0 || stopping) {
+            ::shutdown(client, SHUT_RDWR);
+            if (server >= 0)
+                ::close(server);
+            continue;
+        }
+        sockets.push_back(server);
+        relays.emplace_back(&State::relay, this, client, server, true);
+        relays.emplace_back(&State::relay, this, server, client, false);
+    }
+}
+
+qint64 CuttingProxy::State::allowance(qint64 received, bool* cutNow)
+{
+    std::lock_guard lock(mutex);
+    *cutNow = false;
+    if (cut)
+        return received;
+    const qint64 allowed = std::min(received, cutAfter - passed);
+    passed += allowed;
+    if (passed >= cutAfter)
+        cut = *cutNow = true;
+    return allowed;
+}
+
+void CuttingProxy::State::relay(int from, int to, bool towardsServer)
+{
+    char buffer[16384];
+    for (;;) {
+        const ssize_t received = ::recv(from, buffer, sizeof buffer, 0);
+        if (received <= 0) {
+            // The other side's end of data, passed on; the way back stays open.
+            ::shutdown(to, SHUT_WR);
+            return;
+        }
+        bool cutNow = false;
+        const qint64 allowed = towardsServer ? allowance(received, &cutNow) : received;
+        if (!sendAll(to, buffer, allowed) || cutNow) {
+            breakBoth(from, to);
+            return;
+        }
+    }
+}
+
+std::unique_ptr<CuttingProxy> CuttingProxy::start(int targetPort, qint64 cutAfterBytes, QString* whyNot)
+{
+    auto state = std::make_unique<State>();
+    state->targetPort = targetPort;
+    state->cutAfter = cutAfterBytes;
+    state->listener = boundLoopbackSocket(&state->port);
+    if (state->listener < 0 || ::listen(state->listener, 16) != 0) {
+        setReason(whyNot, QStringLiteral("cannot listen on 127.0.0.1: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        if (state->listener >= 0)
+            ::close(state->listener);
+        return nullptr;
+    }
+    state->acceptor = std::thread(&State::acceptLoop, state.get());
+    return std::unique_ptr<CuttingProxy>(new CuttingProxy(std::move(state)));
+}
+
+CuttingProxy::CuttingProxy(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+CuttingProxy::~CuttingProxy()
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+        // Wakes the threads blocked in accept and recv; the sockets close once
+        // no thread can use them any more.
+        ::shutdown(state_->listener, SHUT_RDWR);
+        for (int fd : state_->sockets)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+    state_->acceptor.join();
+    for (std::thread& relay : state_->relays)
+        relay.join();
+    for (int fd : state_->sockets)
+        ::close(fd);
+    ::close(state_->listener);
+}
+
+int CuttingProxy::port() const
+{
+    return state_->port;
+}
+
+bool CuttingProxy::hasCut() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->cut;
+}
