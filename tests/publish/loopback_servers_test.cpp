@@ -20,9 +20,9 @@ struct Rclone {
         environment.insert("RCLONE_CONFIG", config);
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start("rclone", QStringList{"--retries", "1", "--low-level-retries", "1", "--contimeout", "5s",
-                                            "--timeout", "10s"}
-                                    + arguments);
+        process.start("rclone",
+            QStringList {"--retries", "1", "--low-level-retries", "1", "--contimeout", "5s", "--timeout", "10s"}
+                + arguments);
         process.waitForFinished(120000);
         if (output)
             *output = QString::fromUtf8(process.readAll());
@@ -68,15 +68,16 @@ TEST_F(LoopbackServers, SshTakesKeyAndPasswordAndShowsItsHostKey)
     writeBytes(knownHosts, server->hostKeyLine().toUtf8() + '\n');
 
     QString output;
-    EXPECT_TRUE(rclone.run({"copyto", page(), sftpRemote(*server, knownHosts, "key_file=" + server->clientKeyPath())
-                                                  + server->root() + "/by-key/index.html"},
-                           &output))
+    EXPECT_TRUE(rclone.run({"copyto", page(),
+                               sftpRemote(*server, knownHosts, "key_file=" + server->clientKeyPath()) + server->root()
+                                   + "/by-key/index.html"},
+        &output))
         << output.toStdString();
     EXPECT_EQ(readBytes(server->root() + "/by-key/index.html"), "<p>Chillon</p>\n");
     if (server->passwordLogin()) {
         const QString login = "pass=" + rclone.obscure(server->password());
-        EXPECT_TRUE(rclone.run({"copyto", page(), sftpRemote(*server, knownHosts, login) + server->root() + "/by-password.html"},
-                               &output))
+        EXPECT_TRUE(rclone.run(
+            {"copyto", page(), sftpRemote(*server, knownHosts, login) + server->root() + "/by-password.html"}, &output))
             << output.toStdString();
         EXPECT_EQ(readBytes(server->root() + "/by-password.html"), "<p>Chillon</p>\n");
         EXPECT_FALSE(rclone.run({"lsf", sftpRemote(*server, knownHosts, "pass=" + rclone.obscure("wrong"))}));
@@ -122,8 +123,8 @@ TEST_F(LoopbackServers, FtpTakesALoginAndAWriteAndWantsTlsWhenAskedTo)
             QProcess openssl;
             openssl.start("openssl", {"x509", "-noout", "-fingerprint", "-sha256", "-in", server->certificatePath()});
             openssl.waitForFinished();
-            EXPECT_EQ(QString::fromUtf8(openssl.readAll()).section(u'=', 1).trimmed().remove(u':').toLower(),
-                      server->certificateFingerprint());
+            EXPECT_EQ(
+                QString::fromUtf8(openssl.readAll()).section(u'=', 1).trimmed(), server->certificateFingerprint());
         }
     }
 }
@@ -142,17 +143,19 @@ TEST_F(LoopbackServers, WebDavTakesALoginAndAWriteAndMayDeleteWhatTheTestPutTher
     const QStringList checked = {"--ca-cert", server->certificatePath()};
 
     QString output;
-    EXPECT_TRUE(rclone.run(checked + QStringList{"copyto", page(), remote + "www/index.html"}, &output)) << output.toStdString();
+    EXPECT_TRUE(rclone.run(checked + QStringList {"copyto", page(), remote + "www/index.html"}, &output))
+        << output.toStdString();
     EXPECT_EQ(readBytes(server->root() + "/www/index.html"), "<p>Chillon</p>\n");
 
     // A folder the test made: the server may delete in it only once it is its own.
     ASSERT_TRUE(QDir().mkpath(server->root() + "/old"));
     writeBytes(server->root() + "/old/index.html", "old");
     server->handRootToServer();
-    EXPECT_TRUE(rclone.run(checked + QStringList{"deletefile", remote + "old/index.html"}, &output)) << output.toStdString();
+    EXPECT_TRUE(rclone.run(checked + QStringList {"deletefile", remote + "old/index.html"}, &output))
+        << output.toStdString();
     EXPECT_FALSE(QFile::exists(server->root() + "/old/index.html"));
 
-    EXPECT_FALSE(rclone.run(checked + QStringList{"lsf", remoteWith("wrong")}));
+    EXPECT_FALSE(rclone.run(checked + QStringList {"lsf", remoteWith("wrong")}));
 }
 
 TEST_F(LoopbackServers, ProxyCutsOneUploadAndLetsTheNextThrough)
@@ -164,7 +167,9 @@ TEST_F(LoopbackServers, ProxyCutsOneUploadAndLetsTheNextThrough)
     std::unique_ptr<CuttingProxy> proxy = CuttingProxy::start(server->port(), 256 * 1024, &whyNot);
     ASSERT_TRUE(proxy) << whyNot.toStdString();
     const QString knownHosts = dir.filePath("known_hosts");
-    writeBytes(knownHosts, QString(server->hostKeyLine()).replace(QString::number(server->port()), QString::number(proxy->port())).toUtf8() + '\n');
+    writeBytes(knownHosts,
+        QString(server->hostKeyLine()).replace(QString::number(server->port()), QString::number(proxy->port())).toUtf8()
+            + '\n');
     const QString remote = QStringLiteral(":sftp,host=127.0.0.1,port=%1,user=%2,known_hosts_file=%3,key_file=%4:%5/")
                                .arg(proxy->port())
                                .arg(server->user(), knownHosts, server->clientKeyPath(), server->root());
@@ -174,9 +179,11 @@ TEST_F(LoopbackServers, ProxyCutsOneUploadAndLetsTheNextThrough)
     writeBytes(dir.filePath("photo.jpg"), photo);
 
     QString output;
-    EXPECT_FALSE(rclone.run({"copyto", dir.filePath("photo.jpg"), remote + "photo.jpg"}, &output)) << output.toStdString();
+    EXPECT_FALSE(rclone.run({"copyto", dir.filePath("photo.jpg"), remote + "photo.jpg"}, &output))
+        << output.toStdString();
     EXPECT_TRUE(proxy->hasCut());
-    EXPECT_TRUE(rclone.run({"copyto", dir.filePath("photo.jpg"), remote + "photo.jpg"}, &output)) << output.toStdString();
+    EXPECT_TRUE(rclone.run({"copyto", dir.filePath("photo.jpg"), remote + "photo.jpg"}, &output))
+        << output.toStdString();
     EXPECT_EQ(readBytes(server->root() + "/photo.jpg"), photo);
 }
 

@@ -35,7 +35,7 @@ void setReason(QString* whyNot, const QString& reason)
 
 sockaddr_in loopbackAddress(int port)
 {
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -126,7 +126,8 @@ bool run(const QStringList& command, QString* whyNot, const QByteArray& input = 
     process.closeWriteChannel();
     process.waitForFinished(60000);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        setReason(whyNot, command.join(u' ') + " failed: " + QString::fromUtf8(process.readAllStandardError()).trimmed());
+        setReason(
+            whyNot, command.join(u' ') + " failed: " + QString::fromUtf8(process.readAllStandardError()).trimmed());
         return false;
     }
     if (output)
@@ -163,9 +164,7 @@ bool namespacesAllowed(const QString& scratch)
         const QString file = scratch + "/namespace-probe";
         if (!writeFile(file, {}, nullptr))
             return false;
-        QStringList command = namespacePrefix;
-        command << "mount" << "--bind" << file << file;
-        const bool ok = run(command, nullptr);
+        const bool ok = run(namespacePrefix + QStringList {"mount", "--bind", file, file}, nullptr);
         QFile::remove(file);
         return ok;
     }();
@@ -199,8 +198,8 @@ void changeOwner(const QString& path, uint uid, uint gid)
     if (::geteuid() != 0)
         return;
     ::lchown(QFile::encodeName(path).constData(), uid, gid);
-    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(
+        path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext())
         ::lchown(QFile::encodeName(it.next()).constData(), uid, gid);
 }
@@ -216,8 +215,12 @@ QString currentUserName()
 // ---------------------------------------------------------------------------
 
 LoopbackServer::LoopbackServer(const QString& folder)
-    : folder_(folder), root_(folder + "/root"), user_(testUser), password_(testPassword),
-      serverUid_(::geteuid()), serverGid_(::getegid())
+    : folder_(folder)
+    , root_(folder + "/root")
+    , user_(testUser)
+    , password_(testPassword)
+    , serverUid_(::geteuid())
+    , serverGid_(::getegid())
 {
 }
 
@@ -262,11 +265,12 @@ bool LoopbackServer::launch(QStringList command, QString* whyNot)
         }
     }
     stop();
-    setReason(whyNot, QStringLiteral("%1 did not listen on 127.0.0.1:%2 within %3 s: %4")
-                          .arg(process_.program())
-                          .arg(port_)
-                          .arg(startSeconds)
-                          .arg(lastLines(logPath())));
+    setReason(whyNot,
+        QStringLiteral("%1 did not listen on 127.0.0.1:%2 within %3 s: %4")
+            .arg(process_.program())
+            .arg(port_)
+            .arg(startSeconds)
+            .arg(lastLines(logPath())));
     return false;
 }
 
@@ -342,15 +346,18 @@ bool SshServer::writeConfiguration(QString* whyNot)
     // uid 0 with a password, its home here rather than in root(), which
     // should hold only what a test publishes.
     const QString hash = passwordHash(password_, whyNot);
+    if (hash.isEmpty())
+        return false;
     const QString home = folder_ + "/home";
+    QByteArray users = readFile("/etc/passwd");
+    if (!users.isEmpty() && !users.endsWith('\n'))
+        users += '\n';
+    users += QStringLiteral("%1:x:0:0:Kelvora tests:%2:/bin/sh\n").arg(user_, home).toUtf8();
+    const QString shadow = QStringLiteral("%1:%2:19000:0:99999:7:::\n").arg(user_, hash);
     // sshd wants its privilege separation folder, which a /run of our own
     // provides where the system has none.
-    const QString run = folder_ + "/run";
-    return !hash.isEmpty() && QDir().mkpath(home) && QDir().mkpath(run + "/sshd")
-        && writeFile(folder_ + "/passwd",
-                     readFile("/etc/passwd") + QStringLiteral("%1:x:0:0:Kelvora tests:%2:/bin/sh\n").arg(user_, home).toUtf8(),
-                     whyNot)
-        && writeFile(folder_ + "/shadow", QStringLiteral("%1:%2:19000:0:99999:7:::\n").arg(user_, hash).toUtf8(), whyNot);
+    return QDir().mkpath(home) && QDir().mkpath(folder_ + "/run/sshd") && writeFile(folder_ + "/passwd", users, whyNot)
+        && writeFile(folder_ + "/shadow", shadow.toUtf8(), whyNot);
 }
 
 QStringList SshServer::command() const
@@ -358,9 +365,10 @@ QStringList SshServer::command() const
     const QStringList sshd = {"/usr/sbin/sshd", "-D", "-e", "-f", folder_ + "/sshd_config"};
     if (!passwordLogin_)
         return sshd;
-    const QString script = QStringLiteral(R"(mount --bind "$1/passwd" /etc/passwd && mount --bind "$1/shadow" /etc/shadow &&
+    const QString script
+        = QStringLiteral(R"(mount --bind "$1/passwd" /etc/passwd && mount --bind "$1/shadow" /etc/shadow &&
 { [ -d /run/sshd ] || mount --bind "$1/run" /run; } && shift && exec "$@")");
-    return QStringList{"/bin/sh", "-c", script, "sh", folder_} + sshd;
+    return QStringList {"/bin/sh", "-c", script, "sh", folder_} + sshd;
 }
 
 QString SshServer::hostKeyLine() const
@@ -374,7 +382,8 @@ QString SshServer::hostFingerprint() const
     const QStringList fields = QString::fromUtf8(readFile(hostKeyPath() + ".pub")).split(u' ');
     const QByteArray blob = QByteArray::fromBase64(fields.value(1).trimmed().toLatin1());
     return "SHA256:"
-        + QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toBase64(QByteArray::OmitTrailingEquals));
+        + QString::fromLatin1(
+            QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toBase64(QByteArray::OmitTrailingEquals));
 }
 
 bool SshServer::replaceHostKey(QString* whyNot)
@@ -387,16 +396,17 @@ bool SshServer::replaceHostKey(QString* whyNot)
 
 bool TlsLoopbackServer::makeCertificate(QString* whyNot)
 {
-    LoopbackCertificate made{folder_ + "/certificate.pem", folder_ + "/key.pem", {}, {}};
+    LoopbackCertificate made {folder_ + "/certificate.pem", folder_ + "/key.pem", {}, {}};
     if (!run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-              "-keyout", made.keyPath, "-out", made.path, "-days", "30", "-subj", "/CN=127.0.0.1", "-addext",
-              "subjectAltName=IP:127.0.0.1"},
-             whyNot))
+                 "-keyout", made.keyPath, "-out", made.path, "-days", "30", "-subj", "/CN=127.0.0.1", "-addext",
+                 "subjectAltName=IP:127.0.0.1"},
+            whyNot))
         return false;
     made.pem = QString::fromLatin1(readFile(made.path));
     static const QRegularExpression armour(QStringLiteral("-----[A-Z ]+-----|\\s"));
     const QByteArray der = QByteArray::fromBase64(QString(made.pem).remove(armour).toLatin1());
-    made.fingerprint = QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex());
+    made.fingerprint
+        = QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex(':').toUpper());
     certificate_ = made;
     return true;
 }
@@ -412,15 +422,16 @@ std::unique_ptr<FtpServer> FtpServer::start(const QString& workDir, FtpSecurity 
     if (!haveProgram(python, "python3", whyNot))
         return nullptr;
     if (!run({python, "-c", tls ? "import pyftpdlib, OpenSSL" : "import pyftpdlib"}, nullptr)) {
-        setReason(whyNot, tls ? "python3-pyftpdlib or python3-openssl is not installed" : "python3-pyftpdlib is not installed");
+        setReason(whyNot,
+            tls ? "python3-pyftpdlib or python3-openssl is not installed" : "python3-pyftpdlib is not installed");
         return nullptr;
     }
     std::unique_ptr<FtpServer> server(new FtpServer(newFolder(workDir, tls ? "ftps" : "ftp")));
     if (tls && !server->makeCertificate(whyNot))
         return nullptr;
     server->port_ = freeLoopbackPort();
-    QStringList command = {python,   script, "--port", QString::number(server->port_), "--root", server->root_,
-                           "--user", server->user_, "--password", server->password_};
+    QStringList command = {python, script, "--port", QString::number(server->port_), "--root", server->root_, "--user",
+        server->user_, "--password", server->password_};
     if (tls)
         command << "--certificate" << server->certificate_.path << "--key" << server->certificate_.keyPath;
     if (!server->launch(command, whyNot))
@@ -434,8 +445,7 @@ namespace {
 
 const QString apacheModules = QStringLiteral("/usr/lib/apache2/modules");
 const char* const apacheModuleNames[] = {"mpm_event", "authz_core", "authz_user", "authn_core", "authn_file",
-                                         "auth_basic", "alias",     "dav",        "dav_fs",     "ssl",
-                                         "socache_shmcb"};
+    "auth_basic", "alias", "dav", "dav_fs", "ssl", "socache_shmcb"};
 
 } // namespace
 
@@ -634,7 +644,8 @@ std::unique_ptr<CuttingProxy> CuttingProxy::start(int targetPort, qint64 cutAfte
     state->cutAfter = cutAfterBytes;
     state->listener = boundLoopbackSocket(&state->port);
     if (state->listener < 0 || ::listen(state->listener, 16) != 0) {
-        setReason(whyNot, QStringLiteral("cannot listen on 127.0.0.1: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        setReason(
+            whyNot, QStringLiteral("cannot listen on 127.0.0.1: %1").arg(QString::fromLocal8Bit(strerror(errno))));
         if (state->listener >= 0)
             ::close(state->listener);
         return nullptr;
@@ -643,7 +654,10 @@ std::unique_ptr<CuttingProxy> CuttingProxy::start(int targetPort, qint64 cutAfte
     return std::unique_ptr<CuttingProxy>(new CuttingProxy(std::move(state)));
 }
 
-CuttingProxy::CuttingProxy(std::unique_ptr<State> state) : state_(std::move(state)) {}
+CuttingProxy::CuttingProxy(std::unique_ptr<State> state)
+    : state_(std::move(state))
+{
+}
 
 CuttingProxy::~CuttingProxy()
 {

@@ -77,7 +77,10 @@ public:
     bool replaceHostKey(QString* whyNot);
 
 private:
-    explicit SshServer(const QString& folder) : LoopbackServer(folder) {}
+    explicit SshServer(const QString& folder)
+        : LoopbackServer(folder)
+    {
+    }
     bool makeIdentities(QString* whyNot) const;
     bool writeConfiguration(QString* whyNot);
     QStringList command() const;
@@ -88,10 +91,12 @@ private:
 
 // A self-signed certificate for "127.0.0.1" (subjectAltName IP:127.0.0.1).
 struct LoopbackCertificate {
-    QString path;        // the certificate, PEM
-    QString keyPath;     // its private key, PEM, unencrypted
-    QString pem;         // the certificate's text
-    QString fingerprint; // SHA-256 of its DER form, lowercase hex without separators
+    QString path; // the certificate, PEM
+    QString keyPath; // its private key, PEM, unencrypted
+    QString pem; // the certificate's text
+    // SHA-256 of its DER form in uppercase hex pairs with colons, as
+    // openssl x509 -fingerprint prints it.
+    QString fingerprint;
 };
 
 // A server that speaks TLS with its own self-signed certificate.
