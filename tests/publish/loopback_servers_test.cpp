@@ -167,9 +167,7 @@ TEST_F(LoopbackServers, ProxyCutsOneUploadAndLetsTheNextThrough)
     std::unique_ptr<CuttingProxy> proxy = CuttingProxy::start(server->port(), 256 * 1024, &whyNot);
     ASSERT_TRUE(proxy) << whyNot.toStdString();
     const QString knownHosts = dir.filePath("known_hosts");
-    writeBytes(knownHosts,
-        QString(server->hostKeyLine()).replace(QString::number(server->port()), QString::number(proxy->port())).toUtf8()
-            + '\n');
+    writeBytes(knownHosts, server->hostKeyLine(proxy->port()).toUtf8() + '\n');
     const QString remote = QStringLiteral(":sftp,host=127.0.0.1,port=%1,user=%2,known_hosts_file=%3,key_file=%4:%5/")
                                .arg(proxy->port())
                                .arg(server->user(), knownHosts, server->clientKeyPath(), server->root());

@@ -371,10 +371,12 @@ QStringList SshServer::command() const
     return QStringList {"/bin/sh", "-c", script, "sh", folder_} + sshd;
 }
 
-QString SshServer::hostKeyLine() const
+QString SshServer::hostKeyLine(int throughPort) const
 {
     const QStringList fields = QString::fromUtf8(readFile(hostKeyPath() + ".pub")).split(u' ');
-    return QStringLiteral("[127.0.0.1]:%1 %2 %3").arg(port_).arg(fields.value(0), fields.value(1).trimmed());
+    return QStringLiteral("[127.0.0.1]:%1 %2 %3")
+        .arg(throughPort ? throughPort : port_)
+        .arg(fields.value(0), fields.value(1).trimmed());
 }
 
 QString SshServer::hostFingerprint() const

@@ -67,8 +67,9 @@ public:
     bool passwordLogin() const { return passwordLogin_; }
     // A private key, without passphrase, that the server accepts for user().
     QString clientKeyPath() const { return folder_ + "/client_ed25519"; }
-    // The host's key as a known_hosts line for "[127.0.0.1]:port".
-    QString hostKeyLine() const;
+    // The host's key as a known_hosts line for "[127.0.0.1]:port", or for
+    // another port that leads here (a proxy's).
+    QString hostKeyLine(int throughPort = 0) const;
     // "SHA256:..." as ssh-keygen -l prints it.
     QString hostFingerprint() const;
 
