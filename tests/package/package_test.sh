@@ -52,10 +52,13 @@ message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" 2>&1) 
 [ $status -eq 1 ] && [[ $message == *"aucun affichage graphique"* ]] || fail "usr/bin/kelvora: $status, $message"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libjpeg; do
+for library in libqt6widgets6 libjpeg libqt6keychain1; do
   [[ $depends == *"$library"* ]] || fail "Depends has no $library: $depends"
 done
-[[ $(dpkg-deb -f "$deb" Recommends) == *qt6-translations-l10n* ]] || fail "Recommends has no qt6-translations-l10n"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for package in qt6-translations-l10n rclone; do
+  [[ $recommends == *"$package"* ]] || fail "Recommends has no $package: $recommends"
+done
 
 metainfo=$root/usr/share/metainfo/ch.kelvora.Kelvora.metainfo.xml
 grep -q '<summary>' "$metainfo" && grep -q '<summary xml:lang="fr">' "$metainfo" \
