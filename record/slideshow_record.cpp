@@ -106,8 +106,10 @@ QJsonObject imageJson(const ImportedImage& image)
     return json;
 }
 
-const QStringList fieldKeys{"title", "subtitle", "mode", "zip", "zipName", "signature", "comments", "displayTime",
-                            "originalsFolder"};
+const QStringList fieldKeys{"title",           "subtitle", "mode",   "zip",  "zipName",
+                            "signature",       "comments", "displayTime",   "originalsFolder",
+                            "protocol",        "server",   "port",   "user", "remoteFolder",
+                            "rememberPassword", "clearFtpAccepted"};
 
 SlideshowFields fieldsFromJson(const QJsonObject& json)
 {
@@ -117,9 +119,36 @@ SlideshowFields fieldsFromJson(const QJsonObject& json)
             Reader::fail(QStringLiteral("« %1 » n'est pas un nombre").arg(QLatin1String(key)));
         return value.toInt();
     };
-    return {Reader::text(json, "title"),       Reader::text(json, "subtitle"),   Reader::text(json, "zipName"),
-            Reader::text(json, "signature"),   Reader::text(json, "displayTime"), Reader::text(json, "originalsFolder"),
-            index("mode"),                     index("zip"),                      index("comments")};
+    // The publication's settings came later: a record written before them
+    // has none, and gets the window's defaults.
+    const auto later = [&](const char* key, auto read, auto fallback) {
+        return json.contains(QLatin1String(key)) ? read(key) : fallback;
+    };
+    const auto text = [&](const char* key) { return Reader::text(json, key); };
+    const auto tick = [&](const char* key) {
+        const QJsonValue value = json.value(QLatin1String(key));
+        if (!value.isBool())
+            Reader::fail(QStringLiteral("« %1 » n'est ni vrai ni faux").arg(QLatin1String(key)));
+        return value.toBool();
+    };
+    SlideshowFields fields;
+    fields.title = text("title");
+    fields.subtitle = text("subtitle");
+    fields.zipName = text("zipName");
+    fields.signature = text("signature");
+    fields.displayTime = text("displayTime");
+    fields.originalsFolder = text("originalsFolder");
+    fields.mode = index("mode");
+    fields.zip = index("zip");
+    fields.comments = index("comments");
+    fields.protocol = later("protocol", index, 0);
+    fields.server = later("server", text, QString());
+    fields.port = later("port", text, QString());
+    fields.user = later("user", text, QString());
+    fields.remoteFolder = later("remoteFolder", text, QString());
+    fields.rememberPassword = later("rememberPassword", tick, false);
+    fields.clearFtpAccepted = later("clearFtpAccepted", tick, false);
+    return fields;
 }
 
 QJsonObject fieldsJson(const SlideshowFields& fields, QJsonObject json)
@@ -133,6 +162,13 @@ QJsonObject fieldsJson(const SlideshowFields& fields, QJsonObject json)
     json.insert("mode", fields.mode);
     json.insert("zip", fields.zip);
     json.insert("comments", fields.comments);
+    json.insert("protocol", fields.protocol);
+    json.insert("server", fields.server);
+    json.insert("port", fields.port);
+    json.insert("user", fields.user);
+    json.insert("remoteFolder", fields.remoteFolder);
+    json.insert("rememberPassword", fields.rememberPassword);
+    json.insert("clearFtpAccepted", fields.clearFtpAccepted);
     return json;
 }
 

@@ -40,6 +40,12 @@ struct SlideshowFields {
     int mode = 0;     // CBMode's selection
     int zip = 0;      // CBZIP's
     int comments = 0; // CBCommentaires'
+    // Where "Etape 4" publishes it; the password is never kept here.
+    int protocol = 0; // CBProtocole's
+    QString server, port, user, remoteFolder;
+    bool rememberPassword = false; // CBMemoriser's tick
+    // The user agreed once to publish this slideshow over FTP without encryption.
+    bool clearFtpAccepted = false;
     bool operator==(const SlideshowFields&) const = default;
 };
 
