@@ -10,8 +10,10 @@
 #include "shell/file_list_box.h"
 #include "shell/help_texts.h"
 #include "shell/picture_view.h"
+#include "publish/publication_target.h"
 #include "text/lines.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -236,10 +239,51 @@ void buildEtape4(QWidget* tab, Form1Controls& c)
     c.Label3 = label(tab, "Label3", QString()); // an empty caption over the report, as designed
     c.Label3->move(12, 24);
     c.ButtonOuvrir = button(tab, "ButtonOuvrir", 288, QStringLiteral("Ouvrir le diaporama"));
+
+    // A fixed choice: a protocol typed in would be none the publication knows.
+    c.CBProtocole = named(new QComboBox(tab), "CBProtocole");
+    c.CBProtocole->addItems({QStringLiteral("SFTP"), QStringLiteral("FTP avec TLS (FTPS)"),
+                             QStringLiteral("FTP sans chiffrement"), QStringLiteral("WebDAV (HTTPS)")});
+    c.CBProtocole->setCurrentIndex(0);
+    c.CBProtocole->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    c.EdServeur = edit(tab, "EdServeur", QString());
+    c.EdPort = edit(tab, "EdPort", QString());
+    c.EdPort->setPlaceholderText(QString::number(defaultPort(Protocol::Sftp)));
+    c.EdPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), c.EdPort));
+    c.EdPort->setFixedWidth(72);
+    c.EdUtilisateur = edit(tab, "EdUtilisateur", QString());
+    c.EdMotDePasse = edit(tab, "EdMotDePasse", QString());
+    c.EdMotDePasse->setEchoMode(QLineEdit::Password);
+    c.CBMemoriser = named(new QCheckBox(QStringLiteral("Mémoriser le mot de passe"), tab), "CBMemoriser");
+    c.EdDossierDistant = edit(tab, "EdDossierDistant", QString());
+    c.ButtonPublier = button(tab, "ButtonPublier", 288, QStringLiteral("Publier le diaporama"));
+
+    // Three lines under the report, which keeps the rest of the tab.
+    auto* target = new QGridLayout;
+    target->setColumnStretch(1, 1);
+    target->setColumnStretch(3, 2);
+    target->addWidget(sideLabel(tab, "LabelProtocole", c.CBProtocole, QStringLiteral("Protocole")), 0, 0);
+    target->addWidget(c.CBProtocole, 0, 1, Qt::AlignLeft);
+    target->addWidget(sideLabel(tab, "LabelServeur", c.EdServeur, QStringLiteral("Serveur")), 0, 2);
+    target->addWidget(c.EdServeur, 0, 3);
+    target->addWidget(sideLabel(tab, "LabelPort", c.EdPort, QStringLiteral("Port")), 0, 4);
+    target->addWidget(c.EdPort, 0, 5);
+    target->addWidget(sideLabel(tab, "LabelUtilisateur", c.EdUtilisateur, QStringLiteral("Utilisateur")), 1, 0);
+    target->addWidget(c.EdUtilisateur, 1, 1);
+    target->addWidget(sideLabel(tab, "LabelMotDePasse", c.EdMotDePasse, QStringLiteral("Mot de passe")), 1, 2);
+    target->addWidget(c.EdMotDePasse, 1, 3);
+    target->addWidget(c.CBMemoriser, 1, 4, 1, 2);
+    target->addWidget(sideLabel(tab, "LabelDossierDistant", c.EdDossierDistant, QStringLiteral("Dossier distant")),
+                      2, 0);
+    target->addWidget(c.EdDossierDistant, 2, 1, 1, 5);
+
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(12, 16, 12, 8);
     layout->addWidget(c.MemoEtape4, 1);
     layout->addLayout(row({c.ButtonOuvrir}));
+    layout->addSpacing(8);
+    layout->addLayout(target);
+    layout->addLayout(row({c.ButtonPublier}));
 }
 
 void buildHelpAndAbout(QWidget* help, QWidget* about, Form1Controls& c)
@@ -292,7 +336,9 @@ void setFocusOrder(const Form1Controls& c)
         c.EdFilenameZip,  c.EdSignature,   c.ButtonMettreAJourIndex,       c.ButtonCreerZip,
         c.ButtonEtape3,   c.FileListBox1,  c.MemoEtape2,  c.MemoTampon,    c.LEDuree,
         c.MemoCommentaire,
-        c.MemoEtape4,     c.ButtonOuvrir,  c.MemoAide,    c.MemoAPropos,
+        c.MemoEtape4,     c.ButtonOuvrir,  c.CBProtocole, c.EdServeur,     c.EdPort,
+        c.EdUtilisateur,  c.EdMotDePasse,  c.CBMemoriser, c.EdDossierDistant, c.ButtonPublier,
+        c.MemoAide,       c.MemoAPropos,
         c.ButtonAnnuler,
     };
     for (std::size_t i = 1; i < std::size(order); ++i)

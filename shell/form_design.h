@@ -1,5 +1,6 @@
 #pragma once
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -57,6 +58,15 @@ struct Form1Controls {
     QPlainTextEdit* MemoEtape4 = nullptr;
     QLabel* Label3 = nullptr;
     QPushButton* ButtonOuvrir = nullptr;
+    // Publishing: where to, and the login.
+    QComboBox* CBProtocole = nullptr;
+    QLineEdit* EdServeur = nullptr;
+    QLineEdit* EdPort = nullptr;
+    QLineEdit* EdUtilisateur = nullptr;
+    QLineEdit* EdMotDePasse = nullptr;
+    QCheckBox* CBMemoriser = nullptr;
+    QLineEdit* EdDossierDistant = nullptr;
+    QPushButton* ButtonPublier = nullptr;
 
     QWidget* TabSheet2 = nullptr;
     QPlainTextEdit* MemoAide = nullptr;

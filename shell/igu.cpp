@@ -7,6 +7,7 @@
 #include "photos/import_job.h"
 #include "photos/report_lines.h"
 #include "photos/zip_job.h"
+#include "publish/publication_job.h"
 #include "shell/combo.h"
 #include "shell/directory_edit.h"
 #include "shell/file_list_box.h"
@@ -22,16 +23,20 @@
 #include "text/error.h"
 #include "text/path.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
@@ -41,6 +46,20 @@ namespace {
 // Long enough not to write at every key, short enough that a crash soon
 // after typing stopped loses nothing.
 constexpr int recordPause = 1000;
+
+// A question of the program's, answered "Oui" or "Non" whatever language
+// Qt's own buttons speak; Escape and closing the box say "Non".
+bool askYesNo(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Kelvora"), text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Oui"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Non"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Yes);
+}
 
 } // namespace
 
@@ -61,6 +80,7 @@ TForm1::TForm1(QWidget* parent)
     connect(jobs_, &JobRunner::runningChanged, this, &TForm1::jobRunningChanged);
     addTabSwitchKeys(this, PageControl1);
     FormCreate();
+    showPublishState();
 }
 
 void TForm1::connectHandlers()
@@ -79,6 +99,7 @@ void TForm1::connectHandlers()
     onClick(ButtonCreerZip, &TForm1::ButtonCreerZipClick);
     onClick(ButtonAnnuler, &TForm1::ButtonAnnulerClick);
     onClick(ButtonOuvrir, &TForm1::ButtonOuvrirClick);
+    onClick(ButtonPublier, &TForm1::ButtonPublierClick);
 
     // A combo changes by the user's choice or typing, never by the program.
     const auto onUserChange = [&](QComboBox* combo, Handler handler) {
@@ -97,18 +118,27 @@ void TForm1::connectHandlers()
     onTextChange(EdFilenameZip, &TForm1::EdFilenameZipChange);
     onTextChange(EdSignature, &TForm1::EdSignatureChange);
 
+    connect(CBProtocole, &QComboBox::activated, this, guard(&TForm1::CBProtocoleChange));
+    onTextChange(EdServeur, &TForm1::EdServeurChange);
+    // A target typed in full may be one whose password the keyring holds.
+    for (QLineEdit* edit : {EdServeur, EdPort, EdUtilisateur})
+        connect(edit, &QLineEdit::editingFinished, this, guard(&TForm1::fillPassword));
+
     connect(FileListBox1, &QListWidget::itemSelectionChanged, this, guard(&TForm1::FileListBox1Change));
     connect(FileListBox1, &FileListBox::listed, this, guard(&TForm1::FileListBox1Change));
     connect(MemoCommentaire, &QPlainTextEdit::textChanged, this, guard(&TForm1::MemoCommentaireChange));
 
     // Every change of a field the record keeps waits for the same pause as the caption.
     const auto restartTimer = [this] { recordTimer_->start(); };
-    for (QLineEdit* edit : {EdTitre, EdSousTitre, EdFilenameZip, EdSignature, LEDuree, DirectoryEdit2->lineEdit()})
+    for (QLineEdit* edit : {EdTitre, EdSousTitre, EdFilenameZip, EdSignature, LEDuree, DirectoryEdit2->lineEdit(),
+                            EdServeur, EdPort, EdUtilisateur, EdDossierDistant})
         connect(edit, &QLineEdit::textChanged, this, restartTimer);
     for (QComboBox* combo : {CBMode, CBZIP, CBCommentaires}) {
         connect(combo, &QComboBox::activated, this, restartTimer);
         connect(combo->lineEdit(), &QLineEdit::textEdited, this, restartTimer);
     }
+    connect(CBProtocole, &QComboBox::activated, this, restartTimer);
+    connect(CBMemoriser, &QCheckBox::toggled, this, restartTimer);
 }
 
 void TForm1::FormCreate()
@@ -246,6 +276,86 @@ void TForm1::ButtonOuvrirClick()
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
+void TForm1::ButtonPublierClick()
+{
+    const QString folder = DirectoryEdit1->text();
+    saveRecordForJob(folder);
+    const PublicationTarget target = windowTarget(*this);
+    if (target.protocol == Protocol::Ftp && !clearFtpAccepted_) {
+        if (!askYesNo(this, QStringLiteral("Avec « FTP sans chiffrement », le mot de passe et les fichiers circulent en "
+                                           "clair sur le réseau. Publier quand même ?")))
+            return;
+        clearFtpAccepted_ = true;
+        // Kept now, even for a slideshow without a record: the publication may not get far enough to write one.
+        keeper_.saveCreating(folder, keptFields());
+    }
+
+    PublicationRequest request;
+    request.slideshowFolder = folder;
+    if (selectionIndex(CBZIP) == 0)
+        request.zipName = EdFilenameZip->text();
+    request.target = target;
+    request.password = EdMotDePasse->text();
+    request.knownHostsPath = QDir::homePath() + QStringLiteral("/.ssh/known_hosts");
+    request.trustedCertificatesPath = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/kelvora/certificats-acceptes.json");
+
+    const auto ask = [this](const QString& text) { return askYesNo(this, text); };
+    const auto progress = [this](int done, int count) { strip_.step(done, count); };
+    const QString key = passwordKey(target);
+    const bool remember = CBMemoriser->isChecked();
+    const auto finished = guardedResult([this, key, remember, password = request.password](
+                                            const JobRunner::Result& result, const PublicationOutcome& outcome) {
+        saveRecord(); // the fields, into the record the publication may just have created
+        // A server that refuses or cannot be reached is the report's news, not an error of the program.
+        if (result.outcome == JobRunner::Outcome::Failed && result.error) {
+            try {
+                std::rethrow_exception(result.error);
+            } catch (const Error& error) {
+                strip_.ended(result);
+                appendLines(MemoEtape4, {error.message(), QString()});
+                return;
+            } catch (...) {
+            }
+        }
+        if (!jobCompleted(result))
+            return;
+        passwords_.publishedWith(key, password, remember);
+        appendLines(MemoEtape4, publishedLines(outcome.address, outcome.sent, outcome.renamed, outcome.removed,
+                                               outcome.unchanged));
+    });
+    startJob(QStringLiteral("Publication du diaporama"),
+             publicationJob(*jobs_, std::move(request), ask, progress, finished));
+}
+
+void TForm1::CBProtocoleChange()
+{
+    showDefaultPort(*this);
+    fillPassword();
+}
+
+void TForm1::EdServeurChange()
+{
+    showPublishState();
+}
+
+void TForm1::showPublishState()
+{
+    const bool installed = canPublish();
+    ButtonPublier->setToolTip(installed ? QString()
+                                        : QStringLiteral("Installez le paquet « rclone » pour publier le diaporama."));
+    ButtonPublier->setEnabled(installed && !EdServeur->text().trimmed().isEmpty() && !jobs_->isRunning());
+}
+
+void TForm1::fillPassword()
+{
+    const PublicationTarget target = windowTarget(*this);
+    if (target.server.isEmpty())
+        return;
+    if (const std::optional<QString> password = passwords_.find(passwordKey(target)))
+        EdMotDePasse->setText(*password);
+}
+
 void TForm1::startJob(const QString& name, JobRunner::Job job)
 {
     strip_.begin(name, job.progress ? -1 : job.count);
@@ -267,9 +377,12 @@ void TForm1::jobRunningChanged(bool running)
     if (running)
         jobLock_.lock({ButtonEtape1, ButtonImporter, DirectoryEdit1, DirectoryEdit2, CBZIP, CBCommentaires,
                        EdTitre, EdSousTitre, CBMode, EdFilenameZip, EdSignature, ButtonMettreAJourIndex,
-                       ButtonEtape2, ButtonCreerZip, MemoIndexHTML, LEDuree, ButtonEtape3});
+                       ButtonEtape2, ButtonCreerZip, MemoIndexHTML, LEDuree, ButtonEtape3, CBProtocole, EdServeur,
+                       EdPort, EdUtilisateur, EdMotDePasse, CBMemoriser, EdDossierDistant, ButtonPublier});
     else
         jobLock_.unlock();
+    if (!running)
+        showPublishState();
     ButtonAnnuler->setEnabled(running);
     showCaptionBoxState();
 }
@@ -288,11 +401,28 @@ void TForm1::saveRecord()
     if (jobs_->isRunning())
         return;
     recordTimer_->stop();
-    guarded([this] { keeper_.save(slideshow_, windowFields(*this)); })();
+    guarded([this] { keeper_.save(slideshow_, keptFields()); })();
+}
+
+SlideshowFields TForm1::keptFields() const
+{
+    SlideshowFields fields = windowFields(*this);
+    fields.clearFtpAccepted = clearFtpAccepted_;
+    return fields;
+}
+
+bool TForm1::clearFtpAcceptedFor(const QString& folder)
+{
+    if (folder == slideshow_)
+        return clearFtpAccepted_;
+    const std::optional<SlideshowRecord> record = keeper_.read(folder);
+    return record && record->fields && record->fields->clearFtpAccepted;
 }
 
 void TForm1::saveRecordForJob(const QString& folder)
 {
+    // The window's fields go with the job to its folder, but the answer about FTP is that slideshow's own.
+    clearFtpAccepted_ = clearFtpAcceptedFor(folder);
     slideshow_ = folder;
     saveRecord();
     FileListBox1Change(); // the box edits the captions of this slideshow only
@@ -303,9 +433,12 @@ void TForm1::openRecord(const QString& folder)
     slideshow_ = folder;
     const std::optional<SlideshowRecord> record = keeper_.read(folder);
     const std::optional<SlideshowFields> fields = record ? record->fields : std::nullopt;
+    clearFtpAccepted_ = fields && fields->clearFtpAccepted;
     if (fields) {
         showWindowFields(*this, *fields);
         CBZIPChange(); // the ZIP name follows the restored choice
+        showPublishState();
+        fillPassword();
     }
     keeper_.fieldsShown(folder, fields);
     FileListBox1Change();

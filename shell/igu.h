@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jobs/job_runner.h"
+#include "publish/password_store.h"
 #include "shell/control_lock.h"
 #include "shell/form_design.h"
 #include "shell/guarded.h"
@@ -41,6 +42,9 @@ public:
     void ButtonCreerZipClick();
     void ButtonAnnulerClick();
     void ButtonOuvrirClick();
+    void ButtonPublierClick();
+    void CBProtocoleChange();
+    void EdServeurChange();
     void FileListBox1Change();
     void MemoCommentaireChange();
 
@@ -98,6 +102,14 @@ private:
     void showCaptionBoxState();
     // Points the file list at `folder` and reads it, whether or not it already showed that folder.
     void showFolderInList(const QString& folder);
+    // The fields as the record keeps them, with what the window knows besides its controls.
+    SlideshowFields keptFields() const;
+    // "Publier" is there for a server to publish to, once rclone is installed and no job runs.
+    void showPublishState();
+    // The password of the target "Etape 4" now names, when this session or the keyring knows it.
+    void fillPassword();
+    // Whether the user already agreed to publish `folder` over FTP without encryption.
+    bool clearFtpAcceptedFor(const QString& folder);
 
     JobRunner* jobs_;
     ControlLock jobLock_;
@@ -107,4 +119,7 @@ private:
     // The slideshow the window's fields belong to: the folder last opened
     // with "Continuer" or given to a job.
     QString slideshow_;
+    // That slideshow's own answer to the question about FTP without encryption.
+    bool clearFtpAccepted_ = false;
+    PasswordStore passwords_;
 };

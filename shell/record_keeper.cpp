@@ -90,3 +90,9 @@ void RecordKeeper::save(const QString& folder, const SlideshowFields& fields)
     if (fieldsWritten)
         fieldsKept_ = {folder, fields};
 }
+
+void RecordKeeper::saveCreating(const QString& folder, const SlideshowFields& fields)
+{
+    if (change(folder, true, [&](SlideshowRecord& record) { record.fields = fields; }))
+        fieldsKept_ = {folder, fields};
+}

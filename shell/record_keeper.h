@@ -47,6 +47,9 @@ public:
     // last written or read. Throws the errors of writeRecord(); what could
     // not be written is tried again at the next save.
     void save(const QString& folder, const SlideshowFields& fields);
+    // Writes `fields` into `folder`'s record at once, creating the record if
+    // need be: for an answer the user must not be asked for again.
+    void saveCreating(const QString& folder, const SlideshowFields& fields);
 
 private:
     struct Caption {

@@ -4,6 +4,8 @@
 #include "shell/directory_edit.h"
 #include "shell/form_design.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -19,6 +21,12 @@ SlideshowFields windowFields(const Form1Controls& c)
     fields.mode = selectionIndex(c.CBMode);
     fields.zip = selectionIndex(c.CBZIP);
     fields.comments = selectionIndex(c.CBCommentaires);
+    fields.protocol = c.CBProtocole->currentIndex();
+    fields.server = c.EdServeur->text();
+    fields.port = c.EdPort->text();
+    fields.user = c.EdUtilisateur->text();
+    fields.remoteFolder = c.EdDossierDistant->text();
+    fields.rememberPassword = c.CBMemoriser->isChecked();
     return fields;
 }
 
@@ -39,4 +47,33 @@ void showWindowFields(Form1Controls& c, const SlideshowFields& fields)
     setSelectionIndex(c.CBMode, fields.mode);
     setSelectionIndex(c.CBZIP, fields.zip);
     setSelectionIndex(c.CBCommentaires, fields.comments);
+    show(c.EdServeur, fields.server);
+    show(c.EdPort, fields.port);
+    show(c.EdUtilisateur, fields.user);
+    show(c.EdDossierDistant, fields.remoteFolder);
+    {
+        const QSignalBlocker quiet(c.CBProtocole);
+        // A protocol a later version added, which this one cannot publish with, gives the first.
+        c.CBProtocole->setCurrentIndex(fields.protocol >= 0 && fields.protocol < c.CBProtocole->count() ? fields.protocol
+                                                                                                         : 0);
+    }
+    showDefaultPort(c);
+    const QSignalBlocker quiet(c.CBMemoriser);
+    c.CBMemoriser->setChecked(fields.rememberPassword);
+}
+
+PublicationTarget windowTarget(const Form1Controls& c)
+{
+    PublicationTarget target;
+    target.protocol = Protocol(c.CBProtocole->currentIndex());
+    target.server = c.EdServeur->text().trimmed();
+    target.port = c.EdPort->text().trimmed();
+    target.user = c.EdUtilisateur->text();
+    target.folder = c.EdDossierDistant->text().trimmed();
+    return target;
+}
+
+void showDefaultPort(Form1Controls& c)
+{
+    c.EdPort->setPlaceholderText(QString::number(defaultPort(Protocol(c.CBProtocole->currentIndex()))));
 }
