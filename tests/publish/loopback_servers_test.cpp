@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -183,6 +185,40 @@ TEST_F(LoopbackServers, ProxyCutsOneUploadAndLetsTheNextThrough)
     EXPECT_TRUE(rclone.run({"copyto", dir.filePath("photo.jpg"), remote + "photo.jpg"}, &output))
         << output.toStdString();
     EXPECT_EQ(readBytes(server->root() + "/photo.jpg"), photo);
+}
+
+// The bytes themselves, without rclone: those before the cut reach the
+// server, none after, and both ends see the connection close.
+TEST(CuttingProxy, PassesTheBytesBeforeItsCutThenClosesAndCutsOnce)
+{
+    QTcpServer target;
+    ASSERT_TRUE(target.listen(QHostAddress::LocalHost));
+    QString whyNot;
+    std::unique_ptr<CuttingProxy> proxy = CuttingProxy::start(target.serverPort(), 1000, &whyNot);
+    ASSERT_TRUE(proxy) << whyNot.toStdString();
+
+    // What the server receives of `sent`; the client closes its end only
+    // when told to, so that only the proxy can close the one it cuts.
+    const auto relay = [&](const QByteArray& sent, bool clientCloses) {
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(proxy->port()));
+        if (!client.waitForConnected(5000) || !target.waitForNewConnection(5000))
+            return QByteArray("not connected");
+        std::unique_ptr<QTcpSocket> server(target.nextPendingConnection());
+        client.write(sent);
+        client.waitForBytesWritten(5000);
+        if (clientCloses)
+            client.disconnectFromHost();
+        QByteArray received;
+        while (server->waitForReadyRead(5000))
+            received += server->readAll();
+        EXPECT_EQ(server->state(), QAbstractSocket::UnconnectedState);
+        EXPECT_TRUE(client.state() == QAbstractSocket::UnconnectedState || client.waitForDisconnected(5000));
+        return received;
+    };
+    EXPECT_EQ(relay(QByteArray(400, 'a') + QByteArray(4000, 'b'), false), QByteArray(400, 'a') + QByteArray(600, 'b'));
+    EXPECT_TRUE(proxy->hasCut());
+    EXPECT_EQ(relay(QByteArray(4000, 'c'), true), QByteArray(4000, 'c'));
 }
 
 } // namespace
