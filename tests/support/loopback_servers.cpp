@@ -124,8 +124,7 @@ bool run(const QStringList& command, QString* whyNot, const QByteArray& input = 
     }
     process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(60000);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         setReason(
             whyNot, command.join(u' ') + " failed: " + QString::fromUtf8(process.readAllStandardError()).trimmed());
         return false;
