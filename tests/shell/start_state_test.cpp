@@ -9,6 +9,7 @@
 #include "tests/support/temporary_root.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
 #include <QLabel>
@@ -137,7 +138,67 @@ TEST_F(WindowTest, TabFollowsTheDesignFocusOrderOnEachStep)
                            "EdSignature", "ButtonMettreAJourIndex"}));
     EXPECT_EQ(focusWalk(*form, form->TabSheetEtape3, form->ButtonEtape3, 4),
               QStringList({"ButtonEtape3", "FileListBox1", "MemoEtape2", "LEDuree"}));
+    form->EdServeur->setText("photos.example.org"); // "Publier" takes the focus only when enabled
+    const bool publishable = form->ButtonPublier->isEnabled();
+    QStringList etape4{"MemoEtape4",    "ButtonOuvrir",  "CBProtocole", "EdServeur",        "EdPort",
+                       "EdUtilisateur", "EdMotDePasse", "CBMemoriser", "EdDossierDistant", "ButtonPublier"};
+    if (!publishable)
+        etape4.removeLast();
+    EXPECT_EQ(focusWalk(*form, form->TabSheetEtape4, form->MemoEtape4, int(etape4.size())), etape4);
     EXPECT_EQ(form->DirectoryEdit1->button()->focusPolicy(), Qt::NoFocus);
+}
+
+// The publishing controls of "Etape 4": each field named by its label, so
+// that a screen reader says what it is for.
+TEST_F(WindowTest, PublishingControlsCarryTheirCaptionsAndLabels)
+{
+    struct Field {
+        QWidget* control;
+        const char* label; // its buddy, or none for a control that carries its own caption
+        QString caption;
+    };
+    const Field fields[] = {
+        {form->CBProtocole, "LabelProtocole", "Protocole"},
+        {form->EdServeur, "LabelServeur", "Serveur"},
+        {form->EdPort, "LabelPort", "Port"},
+        {form->EdUtilisateur, "LabelUtilisateur", "Utilisateur"},
+        {form->EdMotDePasse, "LabelMotDePasse", "Mot de passe"},
+        {form->CBMemoriser, nullptr, "Mémoriser le mot de passe"},
+        {form->EdDossierDistant, "LabelDossierDistant", "Dossier distant"},
+        {form->ButtonPublier, nullptr, "Publier le diaporama"},
+    };
+    for (const Field& field : fields) {
+        ASSERT_NE(field.control, nullptr);
+        const std::string name = field.control->objectName().toStdString();
+        EXPECT_EQ(field.control->parentWidget(), form->TabSheetEtape4) << name;
+        if (field.label) {
+            const auto* label = form->TabSheetEtape4->findChild<QLabel*>(field.label);
+            ASSERT_NE(label, nullptr) << field.label;
+            EXPECT_EQ(label->text(), field.caption) << field.label;
+            EXPECT_EQ(label->buddy(), field.control) << field.label;
+        } else {
+            EXPECT_EQ(qobject_cast<QAbstractButton*>(field.control)->text(), field.caption) << name;
+        }
+    }
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(form->CBMemoriser));
+    EXPECT_FALSE(form->CBMemoriser->isChecked());
+    for (QLineEdit* edit : {form->EdServeur, form->EdPort, form->EdUtilisateur, form->EdMotDePasse, form->EdDossierDistant})
+        EXPECT_TRUE(edit->text().isEmpty()) << edit->objectName().toStdString();
+    EXPECT_EQ(form->EdMotDePasse->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form->EdServeur->echoMode(), QLineEdit::Normal);
+
+    // Each protocol's own port stands in the empty port field.
+    const std::pair<QString, QString> protocols[] = {
+        {"SFTP", "22"}, {"FTP avec TLS (FTPS)", "21"}, {"FTP sans chiffrement", "21"}, {"WebDAV (HTTPS)", "443"}};
+    ASSERT_EQ(form->CBProtocole->count(), int(std::size(protocols)));
+    EXPECT_EQ(form->CBProtocole->currentIndex(), 0);
+    EXPECT_EQ(form->EdPort->placeholderText(), "22");
+    for (int i = 3; i >= 0; --i) {
+        EXPECT_EQ(form->CBProtocole->itemText(i), protocols[i].first);
+        form->CBProtocole->setCurrentIndex(i);
+        emit form->CBProtocole->activated(i);
+        EXPECT_EQ(form->EdPort->placeholderText(), protocols[i].second) << protocols[i].first.toStdString();
+    }
 }
 
 TEST_F(WindowTest, CtrlTabSwitchesTabsFromAnyControl)
