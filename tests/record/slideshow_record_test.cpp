@@ -89,6 +89,39 @@ TEST(SlideshowRecord, KeepsTheLastPublicationWithoutAnyPassword)
     EXPECT_EQ(read.toJson(), json);
 }
 
+// The window's fields of a record written before publishing came: where to
+// publish has the window's defaults, and is written from then on.
+TEST(SlideshowRecord, FieldsWithoutWhereToPublishReadWithItsDefaults)
+{
+    const QByteArray earlier = R"({"version": 1, "fields": {"title": "Chillon", "subtitle": "", "zipName": "c.zip",
+        "signature": "", "displayTime": "5", "originalsFolder": "", "mode": 1, "zip": 0, "comments": 1}})";
+    const SlideshowRecord record = SlideshowRecord::fromJson(earlier);
+    ASSERT_TRUE(record.fields.has_value());
+    SlideshowFields expected;
+    expected.title = "Chillon";
+    expected.zipName = "c.zip";
+    expected.displayTime = "5";
+    expected.mode = 1;
+    expected.comments = 1;
+    EXPECT_TRUE(*record.fields == expected);
+
+    SlideshowRecord published = record;
+    published.fields->protocol = 2;
+    published.fields->server = "ftp.example.org";
+    published.fields->port = "2121";
+    published.fields->user = "anne";
+    published.fields->remoteFolder = "www/chillon";
+    published.fields->rememberPassword = true;
+    published.fields->clearFtpAccepted = true;
+    const QByteArray json = published.toJson();
+    for (const char* key : {R"("protocol": 2)", R"("server": "ftp.example.org")", R"("port": "2121")",
+                            R"("user": "anne")", R"("remoteFolder": "www/chillon")", R"("rememberPassword": true)",
+                            R"("clearFtpAccepted": true)"})
+        EXPECT_TRUE(json.contains(key)) << key << "\n" << json.toStdString();
+    EXPECT_TRUE(SlideshowRecord::fromJson(json).fields == published.fields);
+    EXPECT_FALSE(SlideshowRecord::fromJson(json).more.contains("fields")) << "every key of the fields is known";
+}
+
 TEST(SlideshowRecord, FolderWithoutARecordHasAnEmptyOne)
 {
     QTemporaryDir dir;
@@ -127,6 +160,12 @@ TEST(SlideshowRecord, DamagedRecordGivesItsReason)
              "files": {"index.html": {"size": "1", "sha256": "00ff"}}}})",
          "« sha256 » n'est pas une empreinte"},
         {R"({"version": 1, "publication": {"server": "s"}})", "« protocol » manque ou n'est pas un texte"},
+        {R"({"version": 1, "fields": {"title": "", "subtitle": "", "zipName": "", "signature": "", "displayTime": "",
+             "originalsFolder": "", "mode": 0, "zip": 0, "comments": 0, "protocol": "sftp"}})",
+         "« protocol » n'est pas un nombre"},
+        {R"({"version": 1, "fields": {"title": "", "subtitle": "", "zipName": "", "signature": "", "displayTime": "",
+             "originalsFolder": "", "mode": 0, "zip": 0, "comments": 0, "rememberPassword": "oui"}})",
+         "« rememberPassword » n'est ni vrai ni faux"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {

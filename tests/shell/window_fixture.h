@@ -1,48 +1,14 @@
 #pragma once
 
-#include "publish/password_store.h"
 #include "shell/error_dialog.h"
 #include "shell/igu.h"
-
-#include <QMap>
+#include "tests/publish/memory_keyring.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
-
-// A keyring in memory, in place of the user's: `available` false plays a
-// machine without any.
-struct MemoryKeyring : Keyring {
-    Answer read(const QString& key, QString& password) override
-    {
-        ++reads;
-        if (!available)
-            return Answer::Unavailable;
-        if (!passwords.contains(key))
-            return Answer::Absent;
-        password = passwords.value(key);
-        return Answer::Done;
-    }
-    Answer write(const QString& key, const QString& password) override
-    {
-        if (!available)
-            return Answer::Unavailable;
-        passwords.insert(key, password);
-        return Answer::Done;
-    }
-    Answer remove(const QString& key) override
-    {
-        if (!available)
-            return Answer::Unavailable;
-        return passwords.remove(key) ? Answer::Done : Answer::Absent;
-    }
-
-    bool available = true;
-    QMap<QString, QString> passwords;
-    int reads = 0;
-};
 
 // A fresh main window per test, with the error dialog replaced by a
 // recorder, the user's profile folder pointed at a temporary folder and
