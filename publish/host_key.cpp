@@ -57,7 +57,10 @@ bool patternMatches(const QString& pattern, const QString& name)
 {
     if (pattern.startsWith(u'|'))
         return hashedNameMatches(pattern, name);
-    const QRegularExpression glob(QRegularExpression::wildcardToRegularExpression(pattern),
+    // Only "*" and "?" are wildcards: "[host]:port" is written as it stands.
+    QString expression = QRegularExpression::escape(pattern);
+    expression.replace(QStringLiteral("\\*"), QStringLiteral(".*")).replace(QStringLiteral("\\?"), QStringLiteral("."));
+    const QRegularExpression glob(QRegularExpression::anchoredPattern(expression),
                                   QRegularExpression::CaseInsensitiveOption);
     return glob.match(name).hasMatch();
 }
@@ -104,7 +107,7 @@ QList<HostKey> scanHostKeys(const QString& host, int port, const std::function<b
     QProcess scan;
     scan.setStandardErrorFile(QProcess::nullDevice());
     scan.start(QStringLiteral("ssh-keyscan"),
-               {"-p", QString::number(port), "-T", QString::number(scanSeconds), "--", host});
+               {"-t", "ecdsa,rsa,ed25519", "-p", QString::number(port), "-T", QString::number(scanSeconds), "--", host});
     while (!scan.waitForFinished(20))
         if (scan.state() == QProcess::NotRunning || (cancelled && cancelled())) {
             scan.kill();

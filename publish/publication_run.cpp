@@ -1,5 +1,6 @@
 #include "publish/publication_run.h"
 
+#include "folder/slideshow_folder.h"
 #include "publish/host_key.h"
 #include "publish/publication_errors.h"
 #include "publish/publication_plan.h"
@@ -13,8 +14,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <future>
 
 namespace {
 
@@ -41,7 +43,13 @@ private:
     RemoteLogin login(RcloneSession& session);
     QHash<QString, ServerFile> listServer();
     void carryOut(const PublicationPlan& plan);
-    void send(const PublishedFile& file);
+    void rename(const QList<QPair<QString, QString>>& moves);
+    void clearStaging(const QList<PublishedFile>& send);
+    void send(const QList<PublishedFile>& files);
+    void moveIntoPlace(const QStringList& rules, const QList<PublishedFile>& moved);
+    void remove(const QStringList& paths);
+    QString listFile(const QStringList& paths);
+    void runBulk(const char* method, QJsonObject parameters, const QStringList& paths);
     void step();
     void keepManifest();
     QJsonObject call(const char* method, const QJsonObject& parameters);
@@ -55,13 +63,25 @@ private:
     const int port_;
     QTemporaryDir private_;
     std::optional<RcloneSession> session_;
-    QString obscured_, fs_;
+    QString obscured_, fs_, stagingFs_;
+    QHash<QString, ServerFile> server_;       // as listed at the start
+    QList<PublishedFile> moving_;             // files being moved into place
+    bool skipFtpCertificateCheck_ = false;
+    bool stagingKeepsTimes_ = false;
     std::optional<Publication> kept_;        // what the record held, to keep what this version does not know
     QMap<QString, PublishedDigest> manifest_; // what is ours on the server, as it is now
     QMap<QString, PublishedFile> local_;
     PublicationOutcome outcome_;
-    int done_ = 0, count_ = 0;
+    int done_ = 0, count_ = 0, lists_ = 0;
 };
+
+// Renames cost the server little: many go at once.
+constexpr int renamesAtOnce = 16;
+
+// Where the files wait, on the server, before they take their names: a
+// hidden folder of the target that no page links to.
+const QString staging = QStringLiteral(".kelvora-envoi");
+
 
 bool sameTarget(const Publication& publication, const PublicationTarget& target)
 {
@@ -69,21 +89,12 @@ bool sameTarget(const Publication& publication, const PublicationTarget& target)
            publication.port == target.port && publication.user == target.user && publication.folder == target.folder;
 }
 
-QString parentOf(const QString& path)
+template <typename Keep>
+QList<PublishedFile> filesWhere(const QList<PublishedFile>& files, Keep keep)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : path.left(slash + 1);
-}
-
-// A name on the server that no visitor follows and no publication takes
-// for one of the slideshow's files.
-QString temporaryName(const QString& path)
-{
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString name = QStringLiteral(".kelvora-");
-    for (int i = 0; i < 6; ++i)
-        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
-    return parentOf(path) + name;
+    QList<PublishedFile> kept;
+    std::copy_if(files.begin(), files.end(), std::back_inserter(kept), keep);
+    return kept;
 }
 
 bool validHost(const QString& host)
@@ -116,18 +127,22 @@ PublicationOutcome Publishing::run()
         if (sameTarget(*record.publication, target_))
             manifest_ = record.publication->files;
     }
+    // rclone starts while the server's key is checked; a certificate the
+    // user trusted must be on its command line, so it waits for that check.
+    if (target_.protocol == Protocol::Sftp)
+        session_.emplace();
+    // The local files are read and hashed while the server is reached.
+    std::future<QList<PublishedFile>> local =
+        std::async(std::launch::async, slideshowFiles, request_.slideshowFolder, request_.zipName, manifest_);
     const QStringList options = trustServer();
     if (outcome_.declined)
         return outcome_;
-    try {
+    if (!session_)
         session_.emplace(options);
-    } catch (const RcloneError& error) {
-        throw Error(QStringLiteral("Publication sur le serveur %1 impossible: %2").arg(host_, error.message()));
-    }
     const RemoteLogin remote = login(*session_);
     fs_ = remoteFs(target_, remote);
 
-    const QHash<QString, ServerFile> server = listServer();
+    const QHash<QString, ServerFile> server = server_ = listServer();
     // Only what is on the server as the last publication left it is ours:
     // a file someone changed or put there since is theirs.
     for (auto file = manifest_.begin(); file != manifest_.end();) {
@@ -136,13 +151,17 @@ PublicationOutcome Publishing::run()
                           (file->serverTime.isEmpty() || listed->time == file->serverTime);
         file = ours ? std::next(file) : manifest_.erase(file);
     }
-    const QList<PublishedFile> files = slideshowFiles(request_.slideshowFolder, request_.zipName, manifest_);
+    const QList<PublishedFile> files = local.get();
     for (const PublishedFile& file : files)
         local_.insert(file.path, file);
     QList<PublishedFile> published;
     for (auto file = manifest_.begin(); file != manifest_.end(); ++file)
         published.append({file.key(), file->size, file->sha256, file->localModified});
-    const PublicationPlan plan = planPublication(files, published, server.keys());
+    QStringList onServer;
+    for (auto file = server.begin(); file != server.end(); ++file)
+        if (!file.key().startsWith(staging + u'/'))
+            onServer.append(file.key());
+    const PublicationPlan plan = planPublication(files, published, onServer);
     outcome_.unchanged = plan.unchanged;
     if (!plan.clashes.isEmpty()) {
         QStringList shown = plan.clashes.mid(0, 10);
@@ -236,6 +255,10 @@ QStringList Publishing::trustCertificate()
         }
         trustFingerprint(request_.trustedCertificatesPath, host_, port_, certificate->fingerprint);
     }
+    if (target_.protocol == Protocol::Ftps) {
+        skipFtpCertificateCheck_ = true;
+        return {};
+    }
     // rclone then takes that very certificate, and no other, as the
     // authority for this server.
     const QString path = private_.filePath("certificate.pem");
@@ -246,13 +269,24 @@ QStringList Publishing::trustCertificate()
 RemoteLogin Publishing::login(RcloneSession& session)
 {
     RemoteLogin remote;
-    if (!request_.password.isEmpty())
-        obscured_ = remote.obscuredPassword = session.obscured(request_.password);
+    if (!request_.password.isEmpty()) {
+        try {
+            obscured_ = remote.obscuredPassword = session.obscured(request_.password);
+        } catch (const RcloneError& error) {
+            throw Error(QStringLiteral("Publication sur le serveur %1 impossible: %2").arg(host_, error.message()));
+        }
+    }
     if (target_.protocol == Protocol::Sftp) {
         remote.knownHostsFile = private_.filePath("known_hosts");
         remote.useAgent = qEnvironmentVariableIsSet("SSH_AUTH_SOCK");
         remote.keyFile = userKeyFile();
     }
+    remote.certificateChecked = skipFtpCertificateCheck_;
+    // Only SFTP keeps the times rclone gives the files it sends, which
+    // tells a complete file left waiting by a cut publication from one cut short.
+    stagingKeepsTimes_ = target_.protocol == Protocol::Sftp;
+    stagingFs_ = remoteFs(target_, remote, true) + (target_.folder.isEmpty() || target_.folder.endsWith(u'/') ? "" : "/") +
+                 staging;
     return remote;
 }
 
@@ -291,7 +325,28 @@ void Publishing::carryOut(const PublicationPlan& plan)
 {
     count_ = int(plan.moves.size() + plan.send.size() + plan.remove.size());
     step();
-    for (const auto& [from, to] : plan.moves) {
+    rename(plan.moves);
+    clearStaging(plan.send);
+    send(plan.send);
+    // Images, then the pages that show them and the ZIP, then the cover
+    // page that links the pages: a visitor never follows a link to a file
+    // not yet there.
+    const auto image = [](const PublishedFile& file) { return file.path.startsWith(imageFolderName + u'/'); };
+    const auto cover = [](const PublishedFile& file) { return file.path == u"index.html"; };
+    moveIntoPlace({"+ /" + imageFolderName + "/**", "- **"}, filesWhere(plan.send, image));
+    moveIntoPlace({"- /index.html", "+ **"},
+                  filesWhere(plan.send, [&](const PublishedFile& file) { return !image(file) && !cover(file); }));
+    moveIntoPlace({"+ /index.html", "- **"}, filesWhere(plan.send, cover));
+    if (!plan.send.isEmpty())
+        call("operations/rmdirs", {{"fs", stagingFs_}, {"remote", ""}, {"leaveRoot", false}});
+    remove(plan.remove);
+}
+
+// Files already there under another name take their new one, each by a
+// rename on the server, in one call per file.
+void Publishing::rename(const QList<QPair<QString, QString>>& moves)
+{
+    for (const auto& [from, to] : moves) {
         call("operations/movefile", {{"srcFs", fs_}, {"srcRemote", from}, {"dstFs", fs_}, {"dstRemote", to}});
         manifest_.remove(from);
         const PublishedFile& file = local_[to];
@@ -300,41 +355,115 @@ void Publishing::carryOut(const PublicationPlan& plan)
         ++done_;
         step();
     }
-    for (const PublishedFile& file : plan.send) {
-        send(file);
-        ++outcome_.sent;
-        ++done_;
-        step();
-    }
-    for (const QString& path : plan.remove) {
-        call("operations/deletefile", {{"fs", fs_}, {"remote", path}});
-        manifest_.remove(path);
-        ++outcome_.removed;
-        ++done_;
-        step();
-    }
 }
 
-// The file goes under a temporary name, then takes its own: a visitor, or
-// a transfer cut short, never leaves a half-written file under that name.
-void Publishing::send(const PublishedFile& file)
+// What a cut publication left waiting is kept only when it is one of the
+// files to send, whole (its size and time are the local file's); the rest
+// is removed, so that only this publication's files take their names.
+void Publishing::clearStaging(const QList<PublishedFile>& send)
 {
-    const QString temporary = temporaryName(file.path);
-    try {
-        call("operations/copyfile", {{"srcFs", request_.slideshowFolder},
-                                     {"srcRemote", file.path},
-                                     {"dstFs", fs_},
-                                     {"dstRemote", temporary}});
-        call("operations/movefile", {{"srcFs", fs_}, {"srcRemote", temporary}, {"dstFs", fs_}, {"dstRemote", file.path}});
-    } catch (const Error&) {
-        try {
-            session_->call(QStringLiteral("operations/deletefile"), {{"fs", fs_}, {"remote", temporary}});
-        } catch (const RcloneError&) {
-            // The connection is gone: what is left carries a name no page links to.
-        }
-        throw;
+    QHash<QString, const PublishedFile*> wanted;
+    for (const PublishedFile& file : send)
+        wanted.insert(file.path, &file);
+    QStringList stale;
+    for (auto file = server_.begin(); file != server_.end(); ++file) {
+        if (!file.key().startsWith(staging + u'/'))
+            continue;
+        const QString path = file.key().mid(staging.size() + 1);
+        const PublishedFile* local = wanted.value(path);
+        if (!stagingKeepsTimes_ || !local || local->size != file->size)
+            stale.append(path);
     }
-    manifest_.insert(file.path, {file.size, file.sha256, QString(), file.modified});
+    if (!stale.isEmpty())
+        runBulk("operations/delete", {{"fs", stagingFs_}}, stale);
+}
+
+// The files go into the waiting folder, several at a time as rclone does
+// it, and only then take their names: a transfer cut short never leaves a
+// half-written file under a name a page links to.
+void Publishing::send(const QList<PublishedFile>& files)
+{
+    if (files.isEmpty())
+        return;
+    QStringList paths;
+    for (const PublishedFile& file : files)
+        paths.append(file.path);
+    const int before = done_;
+    try {
+        session_->run(QStringLiteral("sync/copy"),
+                      {{"srcFs", request_.slideshowFolder},
+                       {"dstFs", stagingFs_},
+                       {"_filter", QJsonObject{{"FilesFromRaw", QJsonArray{listFile(paths)}}}}},
+                      hooks_.cancelled, [&](int transferred) {
+                          done_ = before + std::min(transferred, int(files.size()) - 1);
+                          step();
+                      });
+    } catch (const RcloneError& error) {
+        throw publicationError(error, host_, port_, secrets());
+    }
+    done_ = before;
+}
+
+// Moves out of the waiting folder the files its filter `rules` select,
+// which are `moved`.
+void Publishing::moveIntoPlace(const QStringList& rules, const QList<PublishedFile>& moved)
+{
+    if (moved.isEmpty())
+        return;
+    moving_ = moved;
+    try {
+        session_->run(QStringLiteral("sync/move"),
+                      {{"srcFs", stagingFs_},
+                       {"dstFs", fs_},
+                       {"deleteEmptySrcDirs", true},
+                       // Moved whatever the times say; between the two
+                       // definitions of one remote, by renames on the server.
+                       {"_config", QJsonObject{{"IgnoreTimes", true},
+                                               {"ServerSideAcrossConfigs", true},
+                                               {"Transfers", renamesAtOnce},
+                                               {"Checkers", renamesAtOnce}}},
+                       {"_filter", QJsonObject{{"FilterRule", QJsonArray::fromStringList(rules)}}}},
+                      hooks_.cancelled, {});
+    } catch (const RcloneError& error) {
+        throw publicationError(error, host_, port_, secrets());
+    }
+    for (const PublishedFile& file : moved) {
+        manifest_.insert(file.path, {file.size, file.sha256, QString(), file.modified});
+        ++outcome_.sent;
+        ++done_;
+    }
+    moving_.clear();
+    step();
+}
+
+void Publishing::remove(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    runBulk("operations/delete", {{"fs", fs_}}, paths);
+    for (const QString& path : paths)
+        manifest_.remove(path);
+    outcome_.removed += int(paths.size());
+    done_ += int(paths.size());
+    step();
+}
+
+// The paths, one a line, in a file rclone reads as the only files to act on.
+QString Publishing::listFile(const QStringList& paths)
+{
+    const QString path = private_.filePath(QStringLiteral("files-%1.txt").arg(++lists_));
+    replaceFile(path, (paths.join(u'\n') + u'\n').toUtf8());
+    return path;
+}
+
+void Publishing::runBulk(const char* method, QJsonObject parameters, const QStringList& paths)
+{
+    parameters.insert("_filter", QJsonObject{{"FilesFromRaw", QJsonArray{listFile(paths)}}});
+    try {
+        session_->run(QString::fromLatin1(method), parameters, hooks_.cancelled, {});
+    } catch (const RcloneError& error) {
+        throw publicationError(error, host_, port_, secrets());
+    }
 }
 
 void Publishing::step()
@@ -347,8 +476,15 @@ void Publishing::step()
 // server now shows for it, so that the next publication knows it.
 void Publishing::keepManifest()
 {
+    if (done_ == 0 && kept_ && sameTarget(*kept_, target_) && kept_->files == manifest_)
+        return; // nothing changed on the server, nor in what is known of it
     try {
         const QHash<QString, ServerFile> server = listServer();
+        // A move into place that failed part way: the files that left the
+        // waiting folder took their names.
+        for (const PublishedFile& file : std::as_const(moving_))
+            if (!server.contains(staging + u'/' + file.path) && server.value(file.path).size == file.size)
+                manifest_.insert(file.path, {file.size, file.sha256, QString(), file.modified});
         for (auto file = manifest_.begin(); file != manifest_.end(); ++file)
             if (const auto listed = server.constFind(file.key()); listed != server.constEnd() && listed->size == file->size)
                 file->serverTime = listed->time;

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QThread>
 
 namespace {
 
@@ -69,7 +70,7 @@ RcloneSession::RcloneSession(const QStringList& options)
 {
     const QString program = rcloneProgram();
     if (program.isEmpty() || !folder_.isValid())
-        throw RcloneError(QStringLiteral("rclone est introuvable"), 0);
+        return; // the first call says so
     const QByteArray user = randomToken(), password = randomToken();
     authorization_ = "Basic " + (user + ':' + password).toBase64();
     process_.setProcessEnvironment(rcloneEnvironment(folder_.path(), user, password));
@@ -81,11 +82,23 @@ RcloneSession::RcloneSession(const QStringList& options)
                                         "--ask-password=false", "--contimeout", "15s", "--timeout", "60s",
                                         "--low-level-retries", "3", "--retries", "1"} +
                                 options);
+}
+
+void RcloneSession::waitReady(const std::function<bool()>& cancelled)
+{
+    if (port_ != 0)
+        return;
+    if (authorization_.isEmpty())
+        throw RcloneError(QStringLiteral("rclone est introuvable"), 0);
     // rclone tells on its error output the port it chose.
     static const QRegularExpression serving(QStringLiteral("Serving remote control on http://127\\.0\\.0\\.1:(\\d+)/"));
     QByteArray told;
     const QDeadlineTimer deadline(startMs);
     while (port_ == 0 && !deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
+        if (cancelled && cancelled()) {
+            stop();
+            throw RcloneCancelled{};
+        }
         process_.waitForReadyRead(pollMs);
         told += process_.readAllStandardError();
         if (const QRegularExpressionMatch match = serving.match(QString::fromUtf8(told)); match.hasMatch())
@@ -115,6 +128,7 @@ void RcloneSession::stop()
 QJsonObject RcloneSession::call(const QString& method, const QJsonObject& parameters,
                                 const std::function<bool()>& cancelled)
 {
+    waitReady(cancelled);
     if (process_.state() == QProcess::NotRunning)
         throw RcloneError(QStringLiteral("rclone s'est arrêté"), 0);
     const QByteArray body = QJsonDocument(parameters).toJson(QJsonDocument::Compact);
@@ -129,6 +143,7 @@ QJsonObject RcloneSession::call(const QString& method, const QJsonObject& parame
     try {
         answer = exchange(socket, request, cancelled);
     } catch (const RcloneCancelled&) {
+        // What rclone is doing is abandoned with it.
         stop();
         throw;
     }
@@ -146,4 +161,24 @@ QJsonObject RcloneSession::call(const QString& method, const QJsonObject& parame
 QString RcloneSession::obscured(const QString& password)
 {
     return call(QStringLiteral("core/obscure"), {{"clear", password}}).value("obscured").toString();
+}
+
+QJsonObject RcloneSession::run(const QString& method, QJsonObject parameters, const std::function<bool()>& cancelled,
+                               const std::function<void(int transferred)>& polled)
+{
+    const QString group = QStringLiteral("kelvora-%1").arg(++jobs_);
+    parameters.insert("_async", true);
+    parameters.insert("_group", group);
+    const double id = call(method, parameters, cancelled).value("jobid").toDouble();
+    for (;;) {
+        QThread::msleep(pollMs);
+        const QJsonObject status = call(QStringLiteral("job/status"), {{"jobid", id}}, cancelled);
+        if (polled)
+            polled(call(QStringLiteral("core/stats"), {{"group", group}}, cancelled).value("transfers").toInt());
+        if (status.value("finished").toBool()) {
+            if (!status.value("success").toBool())
+                throw RcloneError(status.value("error").toString(), 500);
+            return status.value("output").toObject();
+        }
+    }
 }

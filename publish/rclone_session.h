@@ -33,8 +33,9 @@ struct RcloneCancelled {};
 // line or its environment.
 class RcloneSession {
 public:
-    // Throws RcloneError when rclone cannot be started. `options` are
-    // added to its command line: never a secret.
+    // Starts rclone, without waiting for it to be ready: the first call
+    // waits, so that what the caller does meanwhile overlaps its start.
+    // `options` are added to its command line: never a secret.
     explicit RcloneSession(const QStringList& options = {});
     ~RcloneSession(); // stops rclone, interrupting what it is doing
 
@@ -42,11 +43,19 @@ public:
     RcloneSession& operator=(const RcloneSession&) = delete;
 
     // Calls `method` ("operations/copyfile", …) with `parameters` and
-    // returns rclone's answer. Throws RcloneError with rclone's message, or
+    // returns rclone's answer. Throws RcloneError with rclone's message (or
+    // when rclone could not be started), or
     // RcloneCancelled as soon as `cancelled` says so, in which case rclone
     // is stopped: what it was doing is abandoned.
     QJsonObject call(const QString& method, const QJsonObject& parameters,
                      const std::function<bool()>& cancelled = {});
+
+    // The same for a long operation: rclone runs it as a job of its own,
+    // polled every few milliseconds; `polled` is called each time with
+    // the number of files that job has transferred so far. On a cancel the
+    // job is stopped.
+    QJsonObject run(const QString& method, QJsonObject parameters, const std::function<bool()>& cancelled,
+                    const std::function<void(int transferred)>& polled);
 
     // `password` in the form rclone's configuration takes it.
     QString obscured(const QString& password);
@@ -55,12 +64,14 @@ public:
     QString folder() const { return folder_.path(); }
 
 private:
+    void waitReady(const std::function<bool()>& cancelled);
     void stop();
 
     QTemporaryDir folder_;
     QProcess process_;
     QByteArray authorization_;
     quint16 port_ = 0;
+    int jobs_ = 0;
 };
 
 // The rclone program on PATH, or an empty string.

@@ -19,7 +19,7 @@ void add(QStringList& options, const char* name, const QString& value)
 
 } // namespace
 
-QString remoteFs(const PublicationTarget& target, const RemoteLogin& login)
+QString remoteFs(const PublicationTarget& target, const RemoteLogin& login, bool twin)
 {
     QStringList options;
     switch (target.protocol) {
@@ -40,6 +40,8 @@ QString remoteFs(const PublicationTarget& target, const RemoteLogin& login)
         add(options, "shell_type", QStringLiteral("none"));
         add(options, "md5sum_command", QStringLiteral("none"));
         add(options, "sha1sum_command", QStringLiteral("none"));
+        if (twin)
+            add(options, "idle_timeout", QStringLiteral("61s"));
         break;
     case Protocol::Ftps:
     case Protocol::Ftp:
@@ -50,6 +52,10 @@ QString remoteFs(const PublicationTarget& target, const RemoteLogin& login)
         add(options, "pass", login.obscuredPassword);
         if (target.protocol == Protocol::Ftps)
             add(options, "explicit_tls", QStringLiteral("true"));
+        if (target.protocol == Protocol::Ftps && login.certificateChecked)
+            add(options, "no_check_certificate", QStringLiteral("true"));
+        if (twin)
+            add(options, "idle_timeout", QStringLiteral("61s"));
         break;
     case Protocol::WebDav:
         options.append(QStringLiteral("webdav"));
@@ -57,6 +63,8 @@ QString remoteFs(const PublicationTarget& target, const RemoteLogin& login)
         add(options, "vendor", QStringLiteral("other"));
         add(options, "user", target.user);
         add(options, "pass", login.obscuredPassword);
+        if (twin)
+            add(options, "headers", QStringLiteral("X-Kelvora,1"));
         break;
     }
     QString folder = target.folder;

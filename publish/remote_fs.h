@@ -10,9 +10,17 @@ struct RemoteLogin {
     QString knownHostsFile;   // SFTP: the only server keys to accept
     QString keyFile;          // SFTP without a password: the user's key, when no SSH agent runs
     bool useAgent = false;    // SFTP without a password: the SSH agent
+    // FTPS: the certificate is one the user trusted, checked by its
+    // fingerprint before, as rclone's FTP takes no authority of ours.
+    bool certificateChecked = false;
 };
 
 // The target as an rclone remote of its own, defined on the spot
 // (":sftp,host=…:folder"), so that no configuration file is involved.
 // Every value is quoted, so that nothing the user typed can add an option.
-QString remoteFs(const PublicationTarget& target, const RemoteLogin& login);
+//
+// A `twin` is the same remote under a definition that differs by a setting
+// of no effect: rclone refuses to move files between two folders of one
+// remote when one holds the other, as the folder where files wait before
+// they take their names is held in the target folder.
+QString remoteFs(const PublicationTarget& target, const RemoteLogin& login, bool twin = false);
