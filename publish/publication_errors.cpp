@@ -34,7 +34,9 @@ Error publicationError(const RcloneError& error, const QString& host, int port, 
     for (const Kind& kind : kinds)
         for (const char* sign : kind.signs)
             if (said.contains(QLatin1String(sign)))
-                return Error(QString::fromUtf8(kind.message).arg(host, QString::number(port)));
+                return Error(QString::fromUtf8(kind.message)
+                                 .replace(QLatin1String("%1"), host)
+                                 .replace(QLatin1String("%2"), QString::number(port)));
     QString words = error.message();
     for (const QString& secret : secrets)
         if (!secret.isEmpty())

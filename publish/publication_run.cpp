@@ -393,6 +393,7 @@ void Publishing::send(const QList<PublishedFile>& files)
         session_->run(QStringLiteral("sync/copy"),
                       {{"srcFs", request_.slideshowFolder},
                        {"dstFs", stagingFs_},
+                       {"_config", QJsonObject{{"Transfers", target_.protocol == Protocol::Sftp ? 4 : 1}}},
                        {"_filter", QJsonObject{{"FilesFromRaw", QJsonArray{listFile(paths)}}}}},
                       hooks_.cancelled, [&](int transferred) {
                           done_ = before + std::min(transferred, int(files.size()) - 1);

@@ -1,0 +1,317 @@
+// Publishing to real servers on loopback: what reaches the server, byte for
+// byte, what a later publication sends, renames and removes, the server's
+// key and certificate, refused logins and cut connections.
+#include "publish/publication_run.h"
+#include "publish/rclone_session.h"
+#include "tests/support/error_of.h"
+#include "tests/support/files.h"
+#include "tests/support/loopback_servers.h"
+#include "tests/support/qt_printers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Files = QMap<QString, QByteArray>;
+
+// Every file below `folder`, hidden ones included, by relative path.
+Files filesBelow(const QString& folder)
+{
+    Files files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readBytes(path));
+    }
+    return files;
+}
+
+QByteArray photo(int seed)
+{
+    QByteArray bytes(200000 + seed, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919 + seed * 104729) >> 3);
+    return bytes;
+}
+
+struct Answers {
+    QStringList asked;
+    bool answer = true;
+};
+
+class Publication : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (rcloneProgram().isEmpty())
+            GTEST_SKIP() << "rclone is not installed";
+        // The user's own key and agent are the test's: none.
+        qunsetenv("SSH_AUTH_SOCK");
+        home = dir.filePath("home");
+        QDir().mkpath(home + "/.ssh");
+        qputenv("HOME", home.toUtf8());
+        slideshow = dir.filePath("diaporama");
+        QDir().mkpath(slideshow + "/images_h810");
+        for (int i = 1; i <= 3; ++i)
+            writeBytes(slideshow + QStringLiteral("/images_h810/00%1-photo%1.jpg").arg(i), photo(i));
+        for (int i = 0; i < 3; ++i) {
+            writeBytes(slideshow + QStringLiteral("/%1-auto.html").arg(i), "auto " + QByteArray::number(i));
+            writeBytes(slideshow + QStringLiteral("/%1-manu.html").arg(i), "manu " + QByteArray::number(i));
+        }
+        writeBytes(slideshow + "/index.html", "<html>cover</html>\n");
+        writeBytes(slideshow + "/photos.zip", "PK zip");
+        writeBytes(slideshow + "/notes.txt", "the user's own");
+    }
+
+    PublicationRequest request(const SshServer& server, int port = 0) const
+    {
+        PublicationRequest r;
+        r.slideshowFolder = slideshow;
+        r.zipName = "photos.zip";
+        r.target = {Protocol::Sftp, "127.0.0.1", QString::number(port ? port : server.port()), server.user(),
+                    server.root() + "/album"};
+        r.password = server.password();
+        r.knownHostsPath = home + "/.ssh/known_hosts";
+        r.trustedCertificatesPath = home + "/certificats.json";
+        return r;
+    }
+
+    PublicationOutcome publish(const PublicationRequest& r)
+    {
+        const PublicationHooks hooks{[this](const QString& text) {
+                                         answers.asked.append(text);
+                                         return answers.answer;
+                                     },
+                                     {}, {}};
+        return publishSlideshow(r, hooks);
+    }
+
+    // What the slideshow publishes, as the server must hold it.
+    Files published() const
+    {
+        Files files = filesBelow(slideshow);
+        files.remove("notes.txt");
+        files.remove(".kelvora.json");
+        return files;
+    }
+
+    std::unique_ptr<SshServer> startSsh()
+    {
+        QString whyNot;
+        auto server = SshServer::start(dir.filePath("servers"), &whyNot);
+        if (!server)
+            ADD_FAILURE() << "sshd: " << whyNot.toStdString();
+        return server;
+    }
+
+    QTemporaryDir dir;
+    QString home, slideshow;
+    Answers answers;
+};
+
+void expectCounts(const PublicationOutcome& outcome, int sent, int renamed, int removed, int unchanged)
+{
+    EXPECT_EQ(outcome.sent, sent);
+    EXPECT_EQ(outcome.renamed, renamed);
+    EXPECT_EQ(outcome.removed, removed);
+    EXPECT_EQ(outcome.unchanged, unchanged);
+}
+
+} // namespace
+
+TEST_F(Publication, SendsTheSlideshowThenOnlyWhatChanged)
+{
+    QString whyNot;
+    auto server = SshServer::start(dir.filePath("servers"), &whyNot);
+    if (!server || !server->passwordLogin())
+        GTEST_SKIP() << "sshd with a password login cannot run here: " << whyNot.toStdString();
+    const PublicationRequest r = request(*server);
+    const QString album = server->root() + "/album";
+
+    PublicationOutcome outcome = publish(r);
+    expectCounts(outcome, 11, 0, 0, 0);
+    EXPECT_EQ(outcome.address, QStringLiteral("sftp://kelvora@127.0.0.1:%1%2").arg(server->port()).arg(album));
+    EXPECT_EQ(filesBelow(album), published());
+    // The unknown server was asked about once, by its fingerprint, and is now known.
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked[0].contains(server->hostFingerprint()));
+    EXPECT_TRUE(answers.asked[0].contains(QString::number(server->port())));
+    EXPECT_EQ(readBytes(r.knownHostsPath), server->hostKeyLine().toUtf8() + "\n");
+
+    // Nothing changed: nothing sent, nothing asked.
+    outcome = publish(r);
+    expectCounts(outcome, 0, 0, 0, 11);
+    EXPECT_EQ(answers.asked.size(), 1);
+
+    // A caption changed: its page alone.
+    writeBytes(slideshow + "/1-manu.html", "manu 1, with its caption");
+    expectCounts(publish(r), 1, 0, 0, 10);
+    EXPECT_EQ(filesBelow(album), published());
+
+    // A photo inserted at the front: it is sent, the others renamed, the
+    // pages whose text changed sent again.
+    for (int i = 3; i >= 1; --i)
+        QFile::rename(slideshow + QStringLiteral("/images_h810/00%1-photo%1.jpg").arg(i),
+                      slideshow + QStringLiteral("/images_h810/00%1-photo%2.jpg").arg(i + 1).arg(i));
+    writeBytes(slideshow + "/images_h810/001-new.jpg", photo(9));
+    writeBytes(slideshow + "/3-auto.html", "auto 3");
+    writeBytes(slideshow + "/3-manu.html", "manu 3");
+    writeBytes(slideshow + "/0-manu.html", "manu of the new one");
+    outcome = publish(r);
+    expectCounts(outcome, 4, 3, 0, 7);
+    EXPECT_EQ(filesBelow(album), published());
+
+    // A photo taken out: the file this publication put there is removed;
+    // one the user put there is not.
+    writeBytes(album + "/images_h810/theirs.jpg", "someone else's");
+    QFile::remove(slideshow + "/images_h810/004-photo3.jpg");
+    expectCounts(publish(r), 0, 0, 1, 13);
+    Files expected = published();
+    expected.insert("images_h810/theirs.jpg", "someone else's");
+    EXPECT_EQ(filesBelow(album), expected);
+
+    // The password is in no file the test's home or the slideshow holds.
+    for (const QString& folder : {home, slideshow})
+        for (const QByteArray& bytes : filesBelow(folder))
+            EXPECT_FALSE(bytes.contains(server->password().toUtf8()));
+}
+
+TEST_F(Publication, AsksBeforeReplacingWhatItDidNotPutThere)
+{
+    auto server = startSsh();
+    if (!server)
+        return;
+    PublicationRequest r = request(*server);
+    r.password.clear();
+    QFile::copy(server->clientKeyPath(), home + "/.ssh/id_ed25519");
+    writeBytes(r.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
+    const QString album = server->root() + "/album";
+    QDir().mkpath(album);
+    writeBytes(album + "/index.html", "their own cover");
+
+    answers.answer = false;
+    const PublicationOutcome outcome = publish(r);
+    EXPECT_TRUE(outcome.declined);
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked[0].contains("index.html"));
+    EXPECT_EQ(filesBelow(album), (Files{{"index.html", "their own cover"}}));
+
+    answers.answer = true;
+    expectCounts(publish(r), 11, 0, 0, 0);
+    EXPECT_EQ(filesBelow(album), published());
+}
+
+TEST_F(Publication, RefusesAChangedKeyAndAWrongPassword)
+{
+    auto server = startSsh();
+    if (!server)
+        return;
+    PublicationRequest r = request(*server);
+    writeBytes(r.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
+    QString whyNot;
+    ASSERT_TRUE(server->replaceHostKey(&whyNot)) << whyNot.toStdString();
+    EXPECT_EQ(errorOf([&] { publish(r); }), "La clé du serveur 127.0.0.1 a changé: publication refusée.");
+    EXPECT_TRUE(answers.asked.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(server->root() + "/album"));
+
+    if (!server->passwordLogin())
+        GTEST_SKIP() << "no password login on this sshd";
+    writeBytes(r.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
+    r.password = "not the password";
+    EXPECT_EQ(errorOf([&] { publish(r); }), "Le serveur 127.0.0.1 a refusé l'utilisateur ou le mot de passe.");
+    EXPECT_FALSE(QFileInfo::exists(server->root() + "/album"));
+}
+
+TEST_F(Publication, ACutConnectionLeavesNoHalfFileAndTheNextOneSendsTheRest)
+{
+    auto server = startSsh();
+    if (!server)
+        return;
+    // Bigger photos, so that the cut falls in the middle of one.
+    for (int i = 1; i <= 3; ++i)
+        writeBytes(slideshow + QStringLiteral("/images_h810/00%1-photo%1.jpg").arg(i), photo(i).repeated(8));
+    QString whyNot;
+    auto proxy = CuttingProxy::start(server->port(), 2500000, &whyNot);
+    ASSERT_TRUE(proxy) << whyNot.toStdString();
+    PublicationRequest r = request(*server, proxy->port());
+    writeBytes(r.knownHostsPath, server->hostKeyLine(proxy->port()).toUtf8() + "\n");
+    if (!server->passwordLogin()) {
+        r.password.clear();
+        QFile::copy(server->clientKeyPath(), home + "/.ssh/id_ed25519");
+    }
+    const QString album = server->root() + "/album";
+    try {
+        publish(r);
+    } catch (const Error&) {
+        // rclone may also carry on over a new connection
+    }
+    EXPECT_TRUE(proxy->hasCut());
+    // Whatever took a slideshow name is whole.
+    const Files whole = published();
+    for (const auto& [path, bytes] : filesBelow(album).asKeyValueRange())
+        if (!path.startsWith(".kelvora-envoi/"))
+            EXPECT_EQ(bytes, whole.value(path)) << path.toStdString();
+
+    publish(r);
+    EXPECT_EQ(filesBelow(album), published());
+}
+
+// FTP with and without TLS, and WebDAV over HTTPS: the slideshow arrives
+// whole; a certificate the system does not know is asked about once, by
+// its fingerprint, and trusted from then on.
+TEST_F(Publication, OverFtpFtpsAndWebDav)
+{
+    for (const Protocol protocol : {Protocol::WebDav, Protocol::Ftps, Protocol::Ftp}) {
+        SCOPED_TRACE(protocolName(protocol).toStdString());
+        const QString work = dir.filePath("servers-" + protocolName(protocol));
+        QString whyNot;
+        std::unique_ptr<TlsLoopbackServer> server;
+        QString address;
+        if (protocol == Protocol::WebDav) {
+            auto webDav = WebDavServer::start(work, &whyNot);
+            if (webDav)
+                address = webDav->url();
+            server = std::move(webDav);
+        } else {
+            server = FtpServer::start(work, protocol == Protocol::Ftps ? FtpSecurity::ExplicitTls : FtpSecurity::Plain,
+                                      &whyNot);
+            address = "127.0.0.1";
+        }
+        if (!server) {
+            ADD_FAILURE() << whyNot.toStdString();
+            continue;
+        }
+        PublicationRequest r;
+        r.slideshowFolder = slideshow;
+        r.zipName = "photos.zip";
+        r.target = {protocol, address, protocol == Protocol::WebDav ? QString() : QString::number(server->port()),
+                    server->user(), "album"};
+        r.password = server->password();
+        r.trustedCertificatesPath = home + "/certificats.json";
+        answers.asked.clear();
+
+        try {
+            expectCounts(publish(r), 11, 0, 0, 0);
+        } catch (const Error& error) {
+            ADD_FAILURE() << error.message().toStdString();
+            continue;
+        }
+        const QString album = server->root() + "/album";
+        EXPECT_EQ(filesBelow(album), published());
+        if (protocol == Protocol::Ftp) {
+            EXPECT_TRUE(answers.asked.isEmpty());
+        } else {
+            ASSERT_EQ(answers.asked.size(), 1);
+            EXPECT_TRUE(answers.asked[0].contains(server->certificateFingerprint()));
+        }
+        writeBytes(slideshow + "/2-manu.html", "manu 2 over " + protocolName(protocol).toUtf8());
+        expectCounts(publish(r), 1, 0, 0, 10);
+        EXPECT_EQ(filesBelow(album), published());
+        EXPECT_LE(answers.asked.size(), 1);
+        QFile::remove(slideshow + "/.kelvora.json");
+    }
+}
