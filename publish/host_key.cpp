@@ -121,26 +121,50 @@ QList<HostKey> scanHostKeys(const QString& host, int port, const std::function<b
     return keys;
 }
 
-HostKeyStatus checkHostKeys(const QList<HostKey>& keys, const QString& knownHostsPath, const QString& host, int port)
+namespace {
+
+// The lines of a known_hosts file that name the server, but those of
+// certificate authorities, which are not used.
+QList<KnownLine> serverLines(const QString& knownHostsPath, const QString& host, int port)
 {
     QFile file(knownHostsPath);
     if (!file.open(QIODevice::ReadOnly))
-        return HostKeyStatus::Unknown;
+        return {};
     const QString name = knownHostsName(host, port);
+    QList<KnownLine> lines;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
+        if (std::optional<KnownLine> known = parseKnownLine(line);
+            known && known->marker != u"@cert-authority" && namesServer(known->patterns, name))
+            lines.append(*known);
+    return lines;
+}
+
+} // namespace
+
+HostKeyStatus checkHostKeys(const QList<HostKey>& keys, const QString& knownHostsPath, const QString& host, int port)
+{
     bool listed = false, matched = false;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
-        const std::optional<KnownLine> known = parseKnownLine(line);
-        if (!known || known->marker == u"@cert-authority" || !namesServer(known->patterns, name))
-            continue;
-        if (known->marker == u"@revoked") {
-            if (keys.contains(known->key))
+    for (const KnownLine& known : serverLines(knownHostsPath, host, port)) {
+        if (known.marker == u"@revoked") {
+            if (keys.contains(known.key))
                 return HostKeyStatus::Changed;
             continue;
         }
         listed = true;
-        matched = matched || keys.contains(known->key);
+        matched = matched || keys.contains(known.key);
     }
     return matched ? HostKeyStatus::Known : listed ? HostKeyStatus::Changed : HostKeyStatus::Unknown;
+}
+
+QList<HostKey> knownHostKeys(const QString& knownHostsPath, const QString& host, int port)
+{
+    QList<HostKey> keys;
+    for (const KnownLine& known : serverLines(knownHostsPath, host, port)) {
+        if (!known.marker.isEmpty())
+            return {};
+        keys.append(known.key);
+    }
+    return keys;
 }
 
 HostKey negotiatedKey(const QList<HostKey>& keys)

@@ -33,6 +33,10 @@ enum class HostKeyStatus {
 // as ssh writes them, with their wildcards; a revoked key counts as changed.
 HostKeyStatus checkHostKeys(const QList<HostKey>& keys, const QString& knownHostsPath, const QString& host, int port);
 
+// The keys a known_hosts file holds for the server; none when it holds
+// none, or when it revokes one, so that the server is then checked in full.
+QList<HostKey> knownHostKeys(const QString& knownHostsPath, const QString& host, int port);
+
 // Of the keys a server presents, the one rclone's SSH client settles on
 // with it: the one to show the user and to trust.
 HostKey negotiatedKey(const QList<HostKey>& keys);

@@ -24,6 +24,7 @@ using PublicationQuestion = std::function<bool(const QString& text)>;
 struct PublicationOutcome {
     QString address; // publicationAddress() of the target
     int sent = 0, renamed = 0, removed = 0, unchanged = 0;
+    qint64 bytesSent = 0; // the sizes of the files sent
     bool declined = false; // the user answered "Non" to a question, and nothing more was done
 };
 

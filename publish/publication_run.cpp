@@ -38,7 +38,9 @@ public:
 
 private:
     QStringList trustServer();
+    void trustKnownHost();
     void trustHostKey();
+    void writeKnownHosts(const QList<HostKey>& keys);
     QStringList trustCertificate();
     RemoteLogin login(RcloneSession& session);
     QHash<QString, ServerFile> listServer();
@@ -68,6 +70,7 @@ private:
     QList<PublishedFile> moving_;             // files being moved into place
     bool skipFtpCertificateCheck_ = false;
     bool stagingKeepsTimes_ = false;
+    bool checkedInFull_ = true; // the server's key scanned and checked, not only left to rclone
     std::optional<Publication> kept_;        // what the record held, to keep what this version does not know
     QMap<QString, PublishedDigest> manifest_; // what is ours on the server, as it is now
     QMap<QString, PublishedFile> local_;
@@ -121,6 +124,10 @@ PublicationOutcome Publishing::run()
         throw Error(QStringLiteral("Nom de serveur invalide: \"%1\".").arg(host_));
     if (!private_.isValid())
         throw unableToCreateFile(private_.path());
+    // Nothing is published before the slideshow has its cover page.
+    const QString cover = QDir(request_.slideshowFolder).filePath(QStringLiteral("index.html"));
+    if (request_.slideshowFolder.isEmpty() || !QFileInfo(cover).isFile())
+        throw unableToOpenFile(cover);
     const SlideshowRecord record = readRecord(request_.slideshowFolder);
     if (record.publication) {
         kept_ = record.publication;
@@ -142,7 +149,20 @@ PublicationOutcome Publishing::run()
     const RemoteLogin remote = login(*session_);
     fs_ = remoteFs(target_, remote);
 
-    const QHash<QString, ServerFile> server = server_ = listServer();
+    QHash<QString, ServerFile> server;
+    try {
+        server = listServer();
+    } catch (const Error&) {
+        if (checkedInFull_)
+            throw;
+        // rclone met a key known_hosts does not list for this server, or
+        // could not connect: the full check tells which.
+        trustHostKey();
+        if (outcome_.declined)
+            return outcome_;
+        server = listServer();
+    }
+    server_ = server;
     // Only what is on the server as the last publication left it is ours:
     // a file someone changed or put there since is theirs.
     for (auto file = manifest_.begin(); file != manifest_.end();) {
@@ -188,7 +208,7 @@ PublicationOutcome Publishing::run()
 QStringList Publishing::trustServer()
 {
     if (target_.protocol == Protocol::Sftp) {
-        trustHostKey();
+        trustKnownHost();
         return {};
     }
     if (target_.protocol == Protocol::Ftp)
@@ -196,8 +216,31 @@ QStringList Publishing::trustServer()
     return trustCertificate();
 }
 
+// A server the user's known_hosts knows is left to rclone to check against
+// the keys listed there: no key scan holds up the publication. Only when
+// rclone does not find its key among them is the server checked in full.
+void Publishing::trustKnownHost()
+{
+    const QList<HostKey> known = knownHostKeys(request_.knownHostsPath, host_, port_);
+    if (known.isEmpty()) {
+        trustHostKey();
+        return;
+    }
+    writeKnownHosts(known);
+    checkedInFull_ = false;
+}
+
+void Publishing::writeKnownHosts(const QList<HostKey>& keys)
+{
+    QByteArray lines;
+    for (const HostKey& key : keys)
+        lines += (knownHostsName(host_, port_) + u' ' + key.type + u' ' + key.key + u'\n').toUtf8();
+    replaceFile(private_.filePath("known_hosts"), lines);
+}
+
 void Publishing::trustHostKey()
 {
+    checkedInFull_ = true;
     const QList<HostKey> keys = scanHostKeys(host_, port_, hooks_.cancelled);
     if (hooks_.cancelled && hooks_.cancelled())
         throw RcloneCancelled{};
@@ -226,10 +269,7 @@ void Publishing::trustHostKey()
         break;
     }
     }
-    QByteArray lines;
-    for (const HostKey& key : trusted)
-        lines += (knownHostsName(host_, port_) + u' ' + key.type + u' ' + key.key + u'\n').toUtf8();
-    replaceFile(private_.filePath("known_hosts"), lines);
+    writeKnownHosts(trusted);
 }
 
 QStringList Publishing::trustCertificate()
@@ -431,6 +471,7 @@ void Publishing::moveIntoPlace(const QStringList& rules, const QList<PublishedFi
     for (const PublishedFile& file : moved) {
         manifest_.insert(file.path, {file.size, file.sha256, QString(), file.modified});
         ++outcome_.sent;
+        outcome_.bytesSent += file.size;
         ++done_;
     }
     moving_.clear();
