@@ -2,7 +2,6 @@
 
 #include "folder/slideshow_folder.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -10,18 +9,30 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
+
+#include <openssl/evp.h>
 
 namespace {
 
-// Streams a file through the hash: photos are read a block at a time.
+// Streams a file through the hash, a block at a time; OpenSSL's hash uses
+// the processor's SHA instructions, several times faster than a portable one.
 QByteArray sha256Of(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return {};
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (qint64 read; (read = file.read(block.data(), block.size())) > 0;)
+        EVP_DigestUpdate(context.get(), block.constData(), size_t(read));
+    QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int size = 0;
+    EVP_DigestFinal_ex(context.get(), reinterpret_cast<unsigned char*>(digest.data()), &size);
+    digest.truncate(size);
+    return digest;
 }
 
 void addFile(QList<PublishedFile>& files, const QString& folder, const QString& path,

@@ -48,7 +48,8 @@ private:
     void rename(const QList<QPair<QString, QString>>& moves);
     void clearStaging(const QList<PublishedFile>& send);
     void send(const QList<PublishedFile>& files);
-    void moveIntoPlace(const QStringList& rules, const QList<PublishedFile>& moved);
+    void moveImagesIntoPlace(const QList<PublishedFile>& images);
+    void moveIntoPlace(const QStringList& rules, const QList<PublishedFile>& moved, bool imageFolder = false);
     void remove(const QStringList& paths);
     QString listFile(const QStringList& paths);
     void runBulk(const char* method, QJsonObject parameters, const QStringList& paths);
@@ -66,10 +67,15 @@ private:
     QTemporaryDir private_;
     std::optional<RcloneSession> session_;
     QString obscured_, fs_, stagingFs_;
+    // The waiting images under the target's own definition: a folder that
+    // neither holds nor is held by the target's image folder, so that it
+    // can take that folder's name in one rename.
+    QString stagingImages_;
     QHash<QString, ServerFile> server_;       // as listed at the start
     QList<PublishedFile> moving_;             // files being moved into place
     bool skipFtpCertificateCheck_ = false;
     bool stagingKeepsTimes_ = false;
+    bool waiting_ = false; // files a cut publication left waiting are kept
     bool checkedInFull_ = true; // the server's key scanned and checked, not only left to rclone
     std::optional<Publication> kept_;        // what the record held, to keep what this version does not know
     QMap<QString, PublishedDigest> manifest_; // what is ours on the server, as it is now
@@ -90,6 +96,12 @@ bool sameTarget(const Publication& publication, const PublicationTarget& target)
 {
     return publication.protocol == protocolName(target.protocol) && publication.server == target.server &&
            publication.port == target.port && publication.user == target.user && publication.folder == target.folder;
+}
+
+// A folder below a remote's folder, as a remote of its own.
+QString below(const QString& fs, const QString& folder)
+{
+    return fs + (fs.endsWith(u':') || fs.endsWith(u'/') ? QString() : QStringLiteral("/")) + folder;
 }
 
 template <typename Keep>
@@ -148,6 +160,7 @@ PublicationOutcome Publishing::run()
         session_.emplace(options);
     const RemoteLogin remote = login(*session_);
     fs_ = remoteFs(target_, remote);
+    stagingImages_ = below(below(fs_, staging), imageFolderName);
 
     QHash<QString, ServerFile> server;
     try {
@@ -325,8 +338,7 @@ RemoteLogin Publishing::login(RcloneSession& session)
     // Only SFTP keeps the times rclone gives the files it sends, which
     // tells a complete file left waiting by a cut publication from one cut short.
     stagingKeepsTimes_ = target_.protocol == Protocol::Sftp;
-    stagingFs_ = remoteFs(target_, remote, true) + (target_.folder.isEmpty() || target_.folder.endsWith(u'/') ? "" : "/") +
-                 staging;
+    stagingFs_ = below(remoteFs(target_, remote, true), staging);
     return remote;
 }
 
@@ -373,7 +385,7 @@ void Publishing::carryOut(const PublicationPlan& plan)
     // not yet there.
     const auto image = [](const PublishedFile& file) { return file.path.startsWith(imageFolderName + u'/'); };
     const auto cover = [](const PublishedFile& file) { return file.path == u"index.html"; };
-    moveIntoPlace({"+ /" + imageFolderName + "/**", "- **"}, filesWhere(plan.send, image));
+    moveImagesIntoPlace(filesWhere(plan.send, image));
     moveIntoPlace({"- /index.html", "+ **"},
                   filesWhere(plan.send, [&](const PublishedFile& file) { return !image(file) && !cover(file); }));
     moveIntoPlace({"+ /index.html", "- **"}, filesWhere(plan.send, cover));
@@ -416,6 +428,9 @@ void Publishing::clearStaging(const QList<PublishedFile>& send)
     }
     if (!stale.isEmpty())
         runBulk("operations/delete", {{"fs", stagingFs_}}, stale);
+    waiting_ = stale.size() < std::count_if(server_.keyBegin(), server_.keyEnd(), [](const QString& path) {
+                   return path.startsWith(staging + u'/');
+               });
 }
 
 // The files go into the waiting folder, several at a time as rclone does
@@ -433,7 +448,9 @@ void Publishing::send(const QList<PublishedFile>& files)
         session_->run(QStringLiteral("sync/copy"),
                       {{"srcFs", request_.slideshowFolder},
                        {"dstFs", stagingFs_},
-                       {"_config", QJsonObject{{"Transfers", target_.protocol == Protocol::Sftp ? 4 : 1}}},
+                       // With nothing left waiting, nothing there needs a look first.
+                       {"_config", QJsonObject{{"Transfers", target_.protocol == Protocol::Sftp ? 4 : 1},
+                                               {"NoCheckDest", !waiting_}}},
                        {"_filter", QJsonObject{{"FilesFromRaw", QJsonArray{listFile(paths)}}}}},
                       hooks_.cancelled, [&](int transferred) {
                           done_ = before + std::min(transferred, int(files.size()) - 1);
@@ -445,26 +462,39 @@ void Publishing::send(const QList<PublishedFile>& files)
     done_ = before;
 }
 
+// A server without the image folder gets it whole, by one rename of the
+// folder the images waited in, where the protocol has one.
+void Publishing::moveImagesIntoPlace(const QList<PublishedFile>& images)
+{
+    const bool folderThere = std::any_of(server_.keyBegin(), server_.keyEnd(), [](const QString& path) {
+        return path.startsWith(imageFolderName + u'/');
+    });
+    if (folderThere)
+        moveIntoPlace({"+ /" + imageFolderName + "/**", "- **"}, images);
+    else
+        moveIntoPlace({}, images, true);
+}
+
 // Moves out of the waiting folder the files its filter `rules` select,
-// which are `moved`.
-void Publishing::moveIntoPlace(const QStringList& rules, const QList<PublishedFile>& moved)
+// which are `moved`; or its whole image folder, to where there is none.
+void Publishing::moveIntoPlace(const QStringList& rules, const QList<PublishedFile>& moved, bool imageFolder)
 {
     if (moved.isEmpty())
         return;
     moving_ = moved;
+    QJsonObject parameters{{"srcFs", imageFolder ? stagingImages_ : stagingFs_},
+                           {"dstFs", imageFolder ? below(fs_, imageFolderName) : fs_},
+                           {"deleteEmptySrcDirs", true},
+                           // Moved whatever the times say; between the two
+                           // definitions of one remote, by renames on the server.
+                           {"_config", QJsonObject{{"IgnoreTimes", true},
+                                                   {"ServerSideAcrossConfigs", true},
+                                                   {"Transfers", renamesAtOnce},
+                                                   {"Checkers", renamesAtOnce}}}};
+    if (!rules.isEmpty())
+        parameters.insert("_filter", QJsonObject{{"FilterRule", QJsonArray::fromStringList(rules)}});
     try {
-        session_->run(QStringLiteral("sync/move"),
-                      {{"srcFs", stagingFs_},
-                       {"dstFs", fs_},
-                       {"deleteEmptySrcDirs", true},
-                       // Moved whatever the times say; between the two
-                       // definitions of one remote, by renames on the server.
-                       {"_config", QJsonObject{{"IgnoreTimes", true},
-                                               {"ServerSideAcrossConfigs", true},
-                                               {"Transfers", renamesAtOnce},
-                                               {"Checkers", renamesAtOnce}}},
-                       {"_filter", QJsonObject{{"FilterRule", QJsonArray::fromStringList(rules)}}}},
-                      hooks_.cancelled, {});
+        session_->run(QStringLiteral("sync/move"), parameters, hooks_.cancelled, {});
     } catch (const RcloneError& error) {
         throw publicationError(error, host_, port_, secrets());
     }

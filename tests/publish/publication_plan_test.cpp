@@ -37,8 +37,18 @@ TEST(SlideshowFiles, AreTheSlideshowsOwnInSendingOrder)
     EXPECT_EQ(pathsOf(files),
               QStringList({"images_h810/001-a.jpg", "images_h810/002-b.jpg", "photos.zip", "0-auto.html",
                            "0-manu.html", "2-auto.html", "2-manu.html", "10-auto.html", "10-manu.html", "index.html"}));
-    EXPECT_EQ(files.last(), file("index.html", "index.html"));
+    const PublishedFile cover = file("index.html", "index.html");
+    EXPECT_EQ(files.last().size, cover.size);
+    EXPECT_EQ(files.last().sha256, cover.sha256);
     EXPECT_TRUE(slideshowFiles("", "photos.zip").isEmpty());
+
+    // A file whose size and time are those last published keeps the hash
+    // taken then, unread; any other is read again.
+    const QByteArray kept(32, 'k');
+    const qint64 modified = files.last().modified;
+    EXPECT_EQ(slideshowFiles(dir.path(), "", {{"index.html", {cover.size, kept, {}, modified}}}).last().sha256, kept);
+    EXPECT_EQ(slideshowFiles(dir.path(), "", {{"index.html", {cover.size, kept, {}, modified + 1}}}).last().sha256,
+              cover.sha256);
 }
 
 TEST(PublicationPlan, SendsOnlyWhatChangedAndRenamesWhatIsAlreadyThere)
