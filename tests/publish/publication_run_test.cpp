@@ -315,3 +315,32 @@ TEST_F(Publication, OverFtpFtpsAndWebDav)
         QFile::remove(slideshow + "/.kelvora.json");
     }
 }
+
+// "Annuler" in the middle of the transfer: it stops there, leaves no file
+// half-written under a slideshow name, and the next publication completes.
+TEST_F(Publication, ACancelStopsTheTransferAndTheNextOneCompletes)
+{
+    auto server = startSsh();
+    if (!server)
+        return;
+    for (int i = 1; i <= 3; ++i)
+        writeBytes(slideshow + QStringLiteral("/images_h810/00%1-photo%1.jpg").arg(i), photo(i).repeated(20));
+    PublicationRequest r = request(*server);
+    writeBytes(r.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
+    if (!server->passwordLogin()) {
+        r.password.clear();
+        QFile::copy(server->clientKeyPath(), home + "/.ssh/id_ed25519");
+    }
+    const QString album = server->root() + "/album";
+    bool cancel = false;
+    const PublicationHooks hooks{{}, [&] { return cancel; }, [&](int done, int) { cancel = cancel || done >= 1; }};
+    EXPECT_THROW(publishSlideshow(r, hooks), RcloneCancelled);
+    EXPECT_FALSE(QFileInfo::exists(album + "/index.html"));
+    const Files whole = published();
+    for (const auto& [path, bytes] : filesBelow(album).asKeyValueRange())
+        if (!path.startsWith(".kelvora-envoi/"))
+            EXPECT_EQ(bytes, whole.value(path)) << path.toStdString();
+
+    publish(r);
+    EXPECT_EQ(filesBelow(album), published());
+}

@@ -6,6 +6,7 @@
 #include "shell/directory_edit.h"
 #include "shell/memo.h"
 #include "tests/support/files.h"
+#include "tests/support/loopback_servers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -242,4 +243,54 @@ TEST_F(PublishTest, AFailedPublicationIsReportedUnderEtape4)
     EXPECT_TRUE(report[report.size() - 2].contains("127.0.0.1")) << report.join('\n').toStdString();
     EXPECT_EQ(report.last(), "");
     EXPECT_TRUE(keyring.passwords.isEmpty()) << "only a publication that went through is remembered";
+}
+
+TEST_F(PublishTest, APublicationToAServerIsReportedAndItsPasswordRemembered)
+{
+    if (!canPublish())
+        GTEST_SKIP() << "rclone is not installed: nothing can be published";
+    QString whyNot;
+    const auto server = SshServer::start(home.filePath("servers"), &whyNot);
+    if (!server || !server->passwordLogin())
+        GTEST_SKIP() << "sshd with a password login cannot run here: " << whyNot.toStdString();
+    const ScopedEnv userHome("HOME", home.path().toUtf8());
+    const ScopedEnv noAgent("SSH_AUTH_SOCK", QByteArray());
+    qunsetenv("SSH_AUTH_SOCK");
+    writeBytes(dir + "/images_h810/001-a.jpg", "photo");
+    writeBytes(dir + "/0-auto.html", "auto");
+    writeBytes(dir + "/0-manu.html", "manu");
+    writeBytes(dir + "/index.html", "cover");
+
+    form->EdServeur->setText("127.0.0.1");
+    form->EdPort->setText(QString::number(server->port()));
+    form->EdUtilisateur->setText(server->user());
+    form->EdMotDePasse->setText(server->password());
+    form->EdDossierDistant->setText(server->root() + "/album");
+    form->CBMemoriser->setChecked(true);
+    // The server is new: its fingerprint is asked about, in the window,
+    // while the publication waits on its worker.
+    QStringList questions;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            questions.append(box->text());
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    answering.start(20);
+    form->ButtonPublier->click();
+    waitForJob(*form);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(server->hostFingerprint())) << questions[0].toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    const QString address = QStringLiteral("sftp://kelvora@127.0.0.1:%1%2/album").arg(server->port()).arg(server->root());
+    const QStringList report = memoLines(form->MemoEtape4);
+    ASSERT_GE(report.size(), 2);
+    EXPECT_EQ(report[report.size() - 2],
+              "(*) Diaporama publié sur \"" + address + "\": 4 fichiers envoyés, 0 renommés, 0 supprimés, 0 inchangés.");
+    EXPECT_EQ(report.last(), "");
+    EXPECT_EQ(readBytes(server->root() + "/album/index.html"), "cover");
+    EXPECT_EQ(keyring.passwords.value(QStringLiteral("sftp://kelvora@127.0.0.1:%1").arg(server->port())),
+              server->password());
 }
