@@ -3,7 +3,7 @@
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QRegularExpression>
+#include <QTcpServer>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
@@ -12,6 +12,14 @@ namespace {
 
 constexpr int pollMs = 20;
 constexpr int startMs = 10000;
+
+// A port of the loopback interface that nothing listens on now, for
+// rclone to take.
+quint16 freeLoopbackPort()
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+}
 
 QByteArray randomToken()
 {
@@ -69,47 +77,46 @@ QString rcloneProgram()
 RcloneSession::RcloneSession(const QStringList& options)
 {
     const QString program = rcloneProgram();
-    if (program.isEmpty() || !folder_.isValid())
+    port_ = freeLoopbackPort();
+    if (program.isEmpty() || !folder_.isValid() || port_ == 0)
         return; // the first call says so
     const QByteArray user = randomToken(), password = randomToken();
     authorization_ = "Basic " + (user + ':' + password).toBase64();
     process_.setProcessEnvironment(rcloneEnvironment(folder_.path(), user, password));
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    // Nothing rclone says is kept: its messages could name what it was given.
     process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.setStandardErrorFile(QProcess::nullDevice());
     // Connections that fail give up within a quarter of a minute; a
     // transfer that stops moving, within a minute.
-    process_.start(program, QStringList{"rcd", "--rc-addr", "127.0.0.1:0", "--log-level", "NOTICE",
-                                        "--ask-password=false", "--contimeout", "15s", "--timeout", "60s",
-                                        "--low-level-retries", "3", "--retries", "1"} +
+    process_.start(program, QStringList{"rcd", "--rc-addr", QStringLiteral("127.0.0.1:%1").arg(port_),
+                                        "--log-file", QProcess::nullDevice(), "--ask-password=false",
+                                        "--contimeout", "15s", "--timeout", "60s", "--low-level-retries", "3",
+                                        "--retries", "1"} +
                                 options);
 }
 
 void RcloneSession::waitReady(const std::function<bool()>& cancelled)
 {
-    if (port_ != 0)
+    if (ready_)
         return;
     if (authorization_.isEmpty())
         throw RcloneError(QStringLiteral("rclone est introuvable"), 0);
-    // rclone tells on its error output the port it chose.
-    static const QRegularExpression serving(QStringLiteral("Serving remote control on http://127\\.0\\.0\\.1:(\\d+)/"));
-    QByteArray told;
     const QDeadlineTimer deadline(startMs);
-    while (port_ == 0 && !deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
+    while (!ready_ && !deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
         if (cancelled && cancelled()) {
             stop();
             throw RcloneCancelled{};
         }
-        process_.waitForReadyRead(pollMs);
-        told += process_.readAllStandardError();
-        if (const QRegularExpressionMatch match = serving.match(QString::fromUtf8(told)); match.hasMatch())
-            port_ = match.captured(1).toUShort();
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port_);
+        ready_ = probe.waitForConnected(pollMs);
+        if (!ready_)
+            QThread::msleep(5);
     }
-    if (port_ == 0) {
+    if (!ready_) {
         stop();
         throw RcloneError(QStringLiteral("rclone n'a pas démarré"), 0);
     }
-    // From now on its messages are not read: they could fill the pipe.
-    process_.closeReadChannel(QProcess::StandardError);
 }
 
 RcloneSession::~RcloneSession()

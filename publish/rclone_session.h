@@ -71,6 +71,7 @@ private:
     QProcess process_;
     QByteArray authorization_;
     quint16 port_ = 0;
+    bool ready_ = false;
     int jobs_ = 0;
 };
 
