@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -173,13 +174,30 @@ HostKey negotiatedKey(const QList<HostKey>& keys)
                              [](const HostKey& a, const HostKey& b) { return preference(a.type) < preference(b.type); });
 }
 
-void recordHostKey(const HostKey& key, const QString& knownHostsPath, const QString& host, int port)
+bool sshHashesKnownHosts(const QString& host, int port)
+{
+    QProcess ssh;
+    ssh.setStandardErrorFile(QProcess::nullDevice());
+    ssh.start(QStringLiteral("ssh"), {"-G", "-p", QString::number(port), "--", host});
+    if (!ssh.waitForFinished(5000))
+        return false;
+    return QString::fromUtf8(ssh.readAllStandardOutput()).split(u'\n').contains(QStringLiteral("hashknownhosts yes"));
+}
+
+void recordHostKey(const HostKey& key, const QString& knownHostsPath, const QString& host, int port, bool hashed)
 {
     const QString folder = QFileInfo(knownHostsPath).path();
     if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
         throw unableToCreateFile(knownHostsPath);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray line = (knownHostsName(host, port) + u' ' + key.type + u' ' + key.key + u'\n').toUtf8();
+    QString name = knownHostsName(host, port);
+    if (hashed) {
+        QByteArray salt(20, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+        const QByteArray hash = QMessageAuthenticationCode::hash(name.toUtf8(), salt, QCryptographicHash::Sha1);
+        name = QStringLiteral("|1|%1|%2").arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
+    }
+    const QByteArray line = (name + u' ' + key.type + u' ' + key.key + u'\n').toUtf8();
     // Appended in one write, as ssh does, so that a line of another program
     // writing at the same time is never cut in two.
     const int fd = ::open(QFile::encodeName(knownHostsPath).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);

@@ -41,7 +41,12 @@ QList<HostKey> knownHostKeys(const QString& knownHostsPath, const QString& host,
 // with it: the one to show the user and to trust.
 HostKey negotiatedKey(const QList<HostKey>& keys);
 
+// Whether the user's ssh writes the names in known_hosts hashed
+// (HashKnownHosts, as `ssh -G` tells it for this server).
+bool sshHashesKnownHosts(const QString& host, int port);
+
 // Adds `key` for the server at the end of the known_hosts file, as ssh
-// does when the user trusts a new server; creates the file (and ~/.ssh,
-// private to the user) when there is none. Throws Error when it cannot.
-void recordHostKey(const HostKey& key, const QString& knownHostsPath, const QString& host, int port);
+// does when the user trusts a new server, its name hashed or in clear;
+// creates the file (and ~/.ssh, private to the user) when there is none.
+// Throws Error when it cannot.
+void recordHostKey(const HostKey& key, const QString& knownHostsPath, const QString& host, int port, bool hashed);

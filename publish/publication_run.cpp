@@ -277,7 +277,7 @@ void Publishing::trustHostKey()
             outcome_.declined = true;
             return;
         }
-        recordHostKey(key, request_.knownHostsPath, host_, port_);
+        recordHostKey(key, request_.knownHostsPath, host_, port_, sshHashesKnownHosts(host_, port_));
         trusted = {key};
         break;
     }

@@ -1,6 +1,7 @@
 // Publishing to real servers on loopback: what reaches the server, byte for
 // byte, what a later publication sends, renames and removes, the server's
 // key and certificate, refused logins and cut connections.
+#include "publish/host_key.h"
 #include "publish/publication_run.h"
 #include "publish/rclone_session.h"
 #include "tests/support/error_of.h"
@@ -140,7 +141,13 @@ TEST_F(Publication, SendsTheSlideshowThenOnlyWhatChanged)
     ASSERT_EQ(answers.asked.size(), 1);
     EXPECT_TRUE(answers.asked[0].contains(server->hostFingerprint()));
     EXPECT_TRUE(answers.asked[0].contains(QString::number(server->port())));
-    EXPECT_EQ(readBytes(r.knownHostsPath), server->hostKeyLine().toUtf8() + "\n");
+    // Recorded as ssh records it, the name hashed or not as its settings say.
+    const QStringList recorded = QString::fromUtf8(readBytes(r.knownHostsPath)).split(u' ');
+    ASSERT_EQ(recorded.size(), 3);
+    EXPECT_EQ(recorded[1] + u' ' + recorded[2], server->hostKeyLine().section(u' ', 1) + u'\n');
+    EXPECT_EQ(recorded[0].startsWith("|1|"), sshHashesKnownHosts("127.0.0.1", server->port()));
+    EXPECT_EQ(checkHostKeys({{recorded[1], recorded[2].trimmed()}}, r.knownHostsPath, "127.0.0.1", server->port()),
+              HostKeyStatus::Known);
 
     // Nothing changed: nothing sent, nothing asked.
     outcome = publish(r);
