@@ -203,6 +203,28 @@ void changeOwner(const QString& path, uint uid, uint gid)
         ::lchown(QFile::encodeName(it.next()).constData(), uid, gid);
 }
 
+// What a mount namespace shows a server at /etc/passwd and /etc/shadow,
+// written as `folder`/passwd and `folder`/shadow: the system's users and
+// `user`, of uid 0, with `password`; its home is `folder`/home rather than
+// root(), which should hold only what a test publishes.
+bool writeTestUser(const QString& folder, const QString& user, const QString& password, QString* whyNot)
+{
+    const QString hash = passwordHash(password, whyNot);
+    if (hash.isEmpty())
+        return false;
+    const QString home = folder + "/home";
+    QByteArray users = readFile("/etc/passwd");
+    if (!users.isEmpty() && !users.endsWith('\n'))
+        users += '\n';
+    users += QStringLiteral("%1:x:0:0:Kelvora tests:%2:/bin/sh\n").arg(user, home).toUtf8();
+    const QString shadow = QStringLiteral("%1:%2:19000:0:99999:7:::\n").arg(user, hash);
+    if (!QDir().mkpath(home)) {
+        setReason(whyNot, "cannot make " + home);
+        return false;
+    }
+    return writeFile(folder + "/passwd", users, whyNot) && writeFile(folder + "/shadow", shadow.toUtf8(), whyNot);
+}
+
 QString currentUserName()
 {
     const passwd* entry = ::getpwuid(::geteuid());
@@ -278,7 +300,7 @@ void LoopbackServer::stop()
     if (process_.state() == QProcess::NotRunning)
         return;
     // Killed outright: a server keeps nothing a gentler stop would save, and
-    // as the first process of its namespace Python ignores SIGTERM.
+    // unshare ignores SIGTERM while it waits for the server.
     ::kill(-static_cast<pid_t>(process_.processId()), SIGKILL);
     process_.waitForFinished(10000);
 }
@@ -341,22 +363,9 @@ bool SshServer::writeConfiguration(QString* whyNot)
     if (!passwordLogin_)
         return true;
 
-    // What the namespace shows sshd at /etc: the system's users and one of
-    // uid 0 with a password, its home here rather than in root(), which
-    // should hold only what a test publishes.
-    const QString hash = passwordHash(password_, whyNot);
-    if (hash.isEmpty())
-        return false;
-    const QString home = folder_ + "/home";
-    QByteArray users = readFile("/etc/passwd");
-    if (!users.isEmpty() && !users.endsWith('\n'))
-        users += '\n';
-    users += QStringLiteral("%1:x:0:0:Kelvora tests:%2:/bin/sh\n").arg(user_, home).toUtf8();
-    const QString shadow = QStringLiteral("%1:%2:19000:0:99999:7:::\n").arg(user_, hash);
     // sshd wants its privilege separation folder, which a /run of our own
     // provides where the system has none.
-    return QDir().mkpath(home) && QDir().mkpath(folder_ + "/run/sshd") && writeFile(folder_ + "/passwd", users, whyNot)
-        && writeFile(folder_ + "/shadow", shadow.toUtf8(), whyNot);
+    return writeTestUser(folder_, user_, password_, whyNot) && QDir().mkpath(folder_ + "/run/sshd");
 }
 
 QStringList SshServer::command() const
@@ -416,28 +425,102 @@ bool TlsLoopbackServer::makeCertificate(QString* whyNot)
 
 std::unique_ptr<FtpServer> FtpServer::start(const QString& workDir, FtpSecurity security, QString* whyNot)
 {
-    // Debian's python3 with Debian's modules, whatever python comes first on PATH.
-    const QString python = QStringLiteral("/usr/bin/python3");
-    const QString script = QStringLiteral(KELVORA_TEST_DATA "/../support/servers/ftp_server.py");
     const bool tls = security == FtpSecurity::ExplicitTls;
-    if (!haveProgram(python, "python3", whyNot))
+    if (!haveProgram("/usr/sbin/vsftpd", "vsftpd", whyNot))
         return nullptr;
-    if (!run({python, "-c", tls ? "import pyftpdlib, OpenSSL" : "import pyftpdlib"}, nullptr)) {
+    std::unique_ptr<FtpServer> server(new FtpServer(newFolder(workDir, tls ? "ftps" : "ftp")));
+    // vsftpd logs in only users the system knows, through PAM: the test's
+    // user exists only in a namespace of the server's own.
+    if (!namespacesAllowed(server->folder_) || !QFile::exists("/etc/shadow") || !QFileInfo("/etc/pam.d").isDir()) {
         setReason(whyNot,
-            tls ? "python3-pyftpdlib or python3-openssl is not installed" : "python3-pyftpdlib is not installed");
+            "vsftpd needs a mount namespace (as root) and a system with /etc/shadow and /etc/pam.d, "
+            "to know the test's user");
         return nullptr;
     }
-    std::unique_ptr<FtpServer> server(new FtpServer(newFolder(workDir, tls ? "ftps" : "ftp")));
-    if (tls && !server->makeCertificate(whyNot))
-        return nullptr;
     server->port_ = freeLoopbackPort();
-    QStringList command = {python, script, "--port", QString::number(server->port_), "--root", server->root_, "--user",
-        server->user_, "--password", server->password_};
-    if (tls)
-        command << "--certificate" << server->certificate_.path << "--key" << server->certificate_.keyPath;
-    if (!server->launch(command, whyNot))
+    if ((tls && !server->makeCertificate(whyNot)) || !server->writeConfiguration(tls, whyNot)
+        || !server->launch(server->command(), whyNot))
         return nullptr;
     return server;
+}
+
+bool FtpServer::writeConfiguration(bool tls, QString* whyNot)
+{
+    // Debian's settings where they matter to a client (no MLSD, dot files
+    // left out of listings, MDTM that may set a time), but everything on
+    // 127.0.0.1 and in this folder. The seccomp sandbox stays off: with it,
+    // Debian 12's vsftpd ends every session as soon as it begins.
+    QString config = QStringLiteral(R"conf(background=NO
+listen=YES
+listen_ipv6=NO
+listen_address=127.0.0.1
+listen_port=%1
+anonymous_enable=NO
+local_enable=YES
+write_enable=YES
+local_umask=022
+local_root=%2
+chroot_local_user=NO
+userlist_enable=NO
+pam_service_name=kelvora-ftp
+pasv_enable=YES
+pasv_address=127.0.0.1
+port_enable=NO
+seccomp_sandbox=NO
+secure_chroot_dir=%3/empty
+xferlog_enable=YES
+log_ftp_protocol=YES
+vsftpd_log_file=%4
+)conf")
+                         .arg(port_)
+                         .arg(root_, folder_, logPath());
+    if (tls) {
+        // No session reuse on data connections: rclone's client does not offer it.
+        config += QStringLiteral(R"conf(ssl_enable=YES
+rsa_cert_file=%1
+rsa_private_key_file=%2
+force_local_logins_ssl=YES
+force_local_data_ssl=YES
+allow_anon_ssl=NO
+ssl_sslv2=NO
+ssl_sslv3=NO
+ssl_tlsv1=YES
+require_ssl_reuse=NO
+ssl_ciphers=HIGH
+)conf")
+                      .arg(certificate_.path, certificate_.keyPath);
+    }
+    // vsftpd 3.0.3 takes the end of an upload over TLS 1.3 for a broken
+    // stream (426) and has no setting for the highest version: OpenSSL's
+    // own configuration, for vsftpd alone, stops at TLS 1.2.
+    const QByteArray openssl = "openssl_conf = kelvora\n"
+                               "[kelvora]\n"
+                               "ssl_conf = kelvora_ssl\n"
+                               "[kelvora_ssl]\n"
+                               "system_default = kelvora_tls\n"
+                               "[kelvora_tls]\n"
+                               "MaxProtocol = TLSv1.2\n";
+    // Debian's PAM service for vsftpd also turns away the users of
+    // /etc/ftpusers, root among them, and the test's user has uid 0: the
+    // namespace sees a PAM folder with only a password check.
+    const QByteArray pam = "auth required pam_unix.so\n"
+                           "account required pam_unix.so\n";
+    return writeTestUser(folder_, user_, password_, whyNot) && QDir().mkpath(folder_ + "/empty")
+        && QDir().mkpath(folder_ + "/pam.d") && writeFile(folder_ + "/pam.d/kelvora-ftp", pam, whyNot)
+        && writeFile(folder_ + "/openssl.cnf", openssl, whyNot)
+        && writeFile(folder_ + "/vsftpd.conf", config.toUtf8(), whyNot);
+}
+
+QStringList FtpServer::command() const
+{
+    // vsftpd writes why it cannot start to its standard input, which is
+    // made the log too. It does not run as the namespace's first process:
+    // as such it would also reap the orphans of its sessions, which it
+    // does not know, and crash.
+    const QString script = QStringLiteral(R"(exec 0>&2 && mount --bind "$1/passwd" /etc/passwd &&
+mount --bind "$1/shadow" /etc/shadow && mount --bind "$1/pam.d" /etc/pam.d &&
+OPENSSL_CONF="$1/openssl.cnf" /usr/sbin/vsftpd "$1/vsftpd.conf"; exit $?)");
+    return {"/bin/sh", "-c", script, "sh", folder_};
 }
 
 // ---------------------------------------------------------------------------

@@ -115,10 +115,12 @@ protected:
     LoopbackCertificate certificate_;
 };
 
-// pyftpdlib (tests/support/servers/ftp_server.py) under Debian's python3;
-// passive data connections on 127.0.0.1 too. With ExplicitTls the client
-// must ask for TLS (AUTH TLS) and protect the data connections (PROT P)
-// before it may log in or transfer anything.
+// vsftpd, in a mount namespace where the system knows user() (uid 0, home
+// outside root()), who lands in root() on logging in; passive data
+// connections on 127.0.0.1 too, and neither MLSD nor dot files in listings,
+// as Debian's vsftpd. With ExplicitTls the client must ask for TLS (AUTH
+// TLS) and protect the data connections (PROT P) before it may log in or
+// transfer anything. Needs root, for the namespace.
 enum class FtpSecurity { Plain, ExplicitTls };
 
 class FtpServer : public TlsLoopbackServer {
@@ -127,6 +129,8 @@ public:
 
 private:
     using TlsLoopbackServer::TlsLoopbackServer;
+    bool writeConfiguration(bool tls, QString* whyNot);
+    QStringList command() const;
 };
 
 // Apache httpd with mod_dav_fs over HTTPS, Basic authentication; root() is
