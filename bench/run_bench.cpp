@@ -5,7 +5,11 @@
 // resident memory of a run of 20 and of 200 large photos, each measured in
 // a process of its own.
 //
-//   run_bench [runs]      (build with -DKELVORA_BENCH=ON, Release)
+//   run_bench [runs]            (build with -DKELVORA_BENCH=ON, Release)
+//   run_bench --photos [runs]   only the 200 JPEGs of 1200 x 810, then 200
+//                               against 2,000 of them, each count in a
+//                               process of its own: ms per image and peak
+//                               resident memory (VmHWM)
 #include "bench/bench_support.h"
 #include "jobs/job_runner.h"
 #include "jobs/run_and_wait.h"
@@ -15,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -100,6 +105,73 @@ long peakOfRun(const Slideshow& show)
     return std::atol(child.readAllStandardOutput().constData());
 }
 
+// The process's peak resident memory as the kernel counts it, in kB.
+long highWaterKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// In a process of its own: `count` photos of 1200 x 810, run `runs` times
+// on every worker into fresh folders; prints the median ms per image, the
+// median of a bare decode of them all per image, and VmHWM in kB.
+int countChild(int count, int runs)
+{
+    QTemporaryDir root;
+    const Slideshow show(root.filePath(QStringLiteral("photos")), count, Kind::Jpeg, 1200, 810);
+    const std::vector<double> ms = medianMs(runs, {[&] { show.run(QThread::idealThreadCount(), true); },
+                                                   [&] { show.bareDecodes(); }});
+    std::printf("%f %f %ld\n", ms[0] / count, ms[1] / count, highWaterKb());
+    return 0;
+}
+
+struct CountFigures {
+    double perImage = 0, barePerImage = 0;
+    long peakKb = 0;
+};
+
+CountFigures runCount(int count, int runs)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--count", QString::number(count), QString::number(runs)});
+    child.waitForFinished(-1);
+    CountFigures figures;
+    const QList<QByteArray> words = child.readAllStandardOutput().simplified().split(' ');
+    if (words.size() == 3)
+        figures = {words[0].toDouble(), words[1].toDouble(), words[2].toLong()};
+    return figures;
+}
+
+// The photos alone: the run against the bare decode on one and on every
+// worker, then the cost per image and the peak memory at 200 and 2,000.
+int photos(int runs)
+{
+    const int all = QThread::idealThreadCount();
+    QTemporaryDir root;
+    const Slideshow show(root.filePath(QStringLiteral("200")), 200, Kind::Jpeg, 1200, 810);
+    const std::vector<double> ms = medianMs(runs, {[&] { show.run(1, true); }, [&] { show.run(all, true); },
+                                                   [&] { show.run(all, false); }, [&] { show.bareDecodes(); }});
+    const double bare = ms[3] / 200;
+    std::printf("200 JPEG 1200 x 810, median of %d runs, ms per image: 1 worker %.3f, %d workers %.3f, again %.3f, "
+                "bare %.3f\n",
+                runs, ms[0] / 200, all, ms[1] / 200, ms[2] / 200, bare);
+    std::printf("ratios to the bare decode: 1 worker %.2f, %d workers %.2f, again %.2f (goal: %d workers <= 0.6)\n",
+                ms[0] / ms[3], all, ms[1] / ms[3], ms[2] / ms[3], all);
+    const CountFigures few = runCount(200, runs), many = runCount(2000, std::max(1, runs / 2));
+    std::printf("all workers, 1200 x 810: %.3f ms per image (%.2f x bare), peak %.1f MB at 200 images; "
+                "%.3f ms per image (%.2f x bare), peak %.1f MB at 2000; per-image ratio %.2f, peak ratio %.2f\n",
+                few.perImage, few.perImage / few.barePerImage, double(few.peakKb) / 1024, many.perImage,
+                many.perImage / many.barePerImage, double(many.peakKb) / 1024, many.perImage / few.perImage,
+                double(many.peakKb) / double(std::max(1L, few.peakKb)));
+    return 0;
+}
+
 int peakChild(const QString& folder, const QString& images)
 {
     runSlides(QThread::idealThreadCount(), {folder, images, listImageFolder(images), QStringLiteral("5"), false});
@@ -114,6 +186,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--peak") == 0)
         return peakChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--count") == 0)
+        return countChild(std::atoi(argv[2]), std::max(1, std::atoi(argv[3])));
+    if (argc >= 2 && std::strcmp(argv[1], "--photos") == 0)
+        return photos(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int all = QThread::idealThreadCount();
     QTemporaryDir root;
