@@ -69,7 +69,10 @@ std::optional<ServerCertificate> probeCertificate(const PublicationTarget& targe
         socket.ignoreSslErrors(); // to see the certificate; nothing is sent over this connection
     });
     socket.connectToHost(host, quint16(targetPort(target)));
-    if (!waitFor([&](int ms) { return socket.waitForConnected(ms); }, cancelled))
+    // A refused connection ends the wait at once; one that goes unanswered, at the deadline.
+    if (!waitFor([&](int ms) { return socket.waitForConnected(ms) || socket.state() == QAbstractSocket::UnconnectedState; },
+                 cancelled) ||
+        socket.state() != QAbstractSocket::ConnectedState)
         return std::nullopt;
     if (target.protocol == Protocol::Ftps) {
         if (!ftpReply(socket, "220", cancelled))

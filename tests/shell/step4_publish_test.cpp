@@ -226,6 +226,7 @@ TEST_F(PublishTest, AFailedPublicationIsReportedUnderEtape4)
 {
     if (!canPublish())
         GTEST_SKIP() << "rclone is not installed: nothing can be published";
+    writeBytes(dir + "/index.html", "cover");
     form->CBProtocole->setCurrentIndex(1);
     emit form->CBProtocole->activated(1);
     form->EdServeur->setText("127.0.0.1");
