@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QHostInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -150,6 +151,8 @@ PublicationOutcome Publishing::run()
     // user trusted must be on its command line, so it waits for that check.
     if (target_.protocol == Protocol::Sftp)
         session_.emplace();
+    if (QHostInfo::fromName(host_).addresses().isEmpty())
+        throw Error(QStringLiteral("Serveur inconnu: %1.").arg(host_));
     // The local files are read and hashed while the server is reached.
     std::future<QList<PublishedFile>> local =
         std::async(std::launch::async, slideshowFiles, request_.slideshowFolder, request_.zipName, manifest_);
