@@ -153,3 +153,133 @@ std::vector<double> medianMs(int runs, const std::vector<std::function<void()>>&
     }
     return medians;
 }
+
+QSize fittedSize(QSize size, QSize box)
+{
+    const double scale = std::min({double(box.width()) / size.width(), double(box.height()) / size.height(), 1.0});
+    return {std::max(1, int(std::rint(size.width() * scale))), std::max(1, int(std::rint(size.height() * scale)))};
+}
+
+namespace {
+
+// Bilinear, in 16-bit fixed point: the cheapest filter that still looks
+// at every row it lands between.
+std::vector<unsigned char> bilinear(const unsigned char* rgb, int width, int height, std::size_t stride, QSize to)
+{
+    std::vector<unsigned char> out(std::size_t(to.width()) * to.height() * 3);
+    std::vector<int> x0(std::size_t(to.width())), fx(std::size_t(to.width()));
+    for (int x = 0; x < to.width(); ++x) {
+        const double sx = std::max(0.0, (x + 0.5) * width / to.width() - 0.5);
+        x0[std::size_t(x)] = std::min(int(sx), width - 2 < 0 ? 0 : width - 2);
+        fx[std::size_t(x)] = int((sx - x0[std::size_t(x)]) * 256);
+    }
+    const int right = width > 1 ? 3 : 0;
+    for (int y = 0; y < to.height(); ++y) {
+        const double sy = std::max(0.0, (y + 0.5) * height / to.height() - 0.5);
+        const int y0 = std::min(int(sy), std::max(0, height - 2));
+        const int fy = int((sy - y0) * 256);
+        const unsigned char* top = rgb + stride * std::size_t(y0);
+        const unsigned char* bottom = height > 1 ? top + stride : top;
+        unsigned char* o = out.data() + std::size_t(y) * to.width() * 3;
+        for (int x = 0; x < to.width(); ++x) {
+            const int a = x0[std::size_t(x)] * 3, f = fx[std::size_t(x)];
+            for (int c = 0; c < 3; ++c) {
+                const int t = top[a + c] * (256 - f) + top[a + right + c] * f;
+                const int b = bottom[a + c] * (256 - f) + bottom[a + right + c] * f;
+                *o++ = static_cast<unsigned char>((t * (256 - fy) + b * fy + (1 << 15)) >> 16);
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray fittedFloorJpeg(const unsigned char* rgb, int width, int height, std::size_t stride, QSize box)
+{
+    const QSize to = fittedSize({width, height}, box);
+    const std::vector<unsigned char> pixels = bilinear(rgb, width, height, stride, to);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &data, &size);
+    info.image_width = JDIMENSION(to.width());
+    info.image_height = JDIMENSION(to.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 88, TRUE);
+    info.optimize_coding = FALSE;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + std::size_t(info.next_scanline) * to.width() * 3);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    std::free(data);
+    return bytes;
+}
+
+QByteArray floorJpeg(const QByteArray& jpeg, QSize box)
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    const QSize fitted = fittedSize({int(info.image_width), int(info.image_height)}, box);
+    info.scale_denom = 8;
+    for (info.scale_num = 1; info.scale_num < 8; ++info.scale_num) {
+        jpeg_calc_output_dimensions(&info);
+        if (info.output_width >= JDIMENSION(fitted.width()) && info.output_height >= JDIMENSION(fitted.height()))
+            break;
+    }
+    jpeg_start_decompress(&info);
+    const std::size_t stride = std::size_t(info.output_width) * 3;
+    std::vector<JSAMPLE> pixels(stride * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels.data() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    const int width = int(info.output_width), height = int(info.output_height);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return fittedFloorJpeg(pixels.data(), width, height, stride, box);
+}
+
+QByteArray floorPng(const QByteArray& png, QSize box)
+{
+    png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(reader);
+    struct Source {
+        const QByteArray* bytes;
+        std::size_t offset;
+    } source{&png, 0};
+    png_set_read_fn(reader, &source, [](png_structp p, png_bytep out, std::size_t length) {
+        auto* s = static_cast<Source*>(png_get_io_ptr(p));
+        std::memcpy(out, s->bytes->constData() + s->offset, length);
+        s->offset += length;
+    });
+    png_read_info(reader, info);
+    png_set_expand(reader);
+    png_set_strip_16(reader);
+    png_set_strip_alpha(reader);
+    png_set_gray_to_rgb(reader);
+    png_read_update_info(reader, info);
+    const png_uint_32 width = png_get_image_width(reader, info), height = png_get_image_height(reader, info);
+    const std::size_t stride = std::size_t(width) * 3;
+    std::vector<png_byte> pixels(stride * height);
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = pixels.data() + stride * y;
+    png_read_image(reader, rows.data());
+    png_destroy_read_struct(&reader, &info, nullptr);
+    return fittedFloorJpeg(pixels.data(), int(width), int(height), stride, box);
+}

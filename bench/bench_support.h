@@ -3,6 +3,7 @@
 // What the benchmarks share: photo-like picture content, bare library
 // decodes to compare the program with, and a fair timer.
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -22,6 +23,24 @@ unsigned bareJpeg(const QString& path, bool fullScale);
 
 // A plain libpng decode to BGRA: row by row, or into a whole-picture buffer.
 unsigned barePng(const QString& path, bool wholePicture);
+
+// The size a picture of `size` takes fitted within `box`, never enlarged,
+// rounded as libvips rounds it.
+QSize fittedSize(QSize size, QSize box);
+
+// The least work an import can do for one JPEG, on one thread: a libjpeg
+// decode at the largest DCT reduction still covering its fitted size, a
+// bilinear resize to that size and a baseline quality-88 encode (4:2:0, no
+// optimised tables, as the import writes). Returns the JPEG made.
+QByteArray floorJpeg(const QByteArray& jpeg, QSize box);
+
+// The same for a PNG: a plain libpng decode of the whole picture to RGB,
+// then the resize and the encode.
+QByteArray floorPng(const QByteArray& png, QSize box);
+
+// The resize and the encode of the floor, from decoded RGB rows of
+// `stride` bytes.
+QByteArray fittedFloorJpeg(const unsigned char* rgb, int width, int height, std::size_t stride, QSize box);
 
 // Median milliseconds of each piece of work over `runs` runs, the pieces
 // taking turns run after run so that a change in the machine's load

@@ -9,6 +9,15 @@
 //   import_bench [runs]      (build with -DKELVORA_BENCH=ON, Release)
 //   import_bench memory      the memory figures only
 //   import_bench reimport    the re-import figures only
+//   import_bench floor [runs]  the import against its floor only
+//   import_bench parts [runs]  where one photo's time goes, step by step
+//   import_bench count [runs]  200 against 2,000 small photos: time and peak
+// The floor comes first: for each file, a single-thread libjpeg decode at
+// the largest DCT reduction still covering the fitted size (a PNG's or a
+// HEIF's bare decode), a bilinear resize and a quality-88 encode. The
+// import on every worker should take at most 1.3 x that floor divided by
+// the workers, on 6000 x 4000 and 4032 x 3024 camera-like JPEGs and on a
+// folder mixing them with PNGs and HEIFs.
 // Between them, the re-import of the 200 photos: unchanged, then with one
 // photo added at the front.
 #include "bench/bench_support.h"
@@ -16,6 +25,7 @@
 #include "photos/import_job.h"
 #include "photos/import_photo.h"
 #include "photos/memory_budget.h"
+#include "photos/photo_caption.h"
 #include "photos/photo_library.h"
 #include "photos/picture_header.h"
 #include "photos/unreadable_photo.h"
@@ -29,6 +39,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "text/atomic_file.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -37,6 +49,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -62,6 +75,53 @@ QByteArray cameraJpeg(bool progressive = false)
     QByteArray bytes(static_cast<const char*>(data), qsizetype(size));
     g_free(data);
     return bytes;
+}
+
+// The photo-like picture of bench_support at any size.
+VipsImagePtr photoPicture(int width, int height)
+{
+    auto* rgb = static_cast<unsigned char*>(g_malloc(std::size_t(width) * height * 3));
+    for (int y = 0; y < height; ++y)
+        photoRow(width, height, y, rgb + std::size_t(y) * width * 3);
+    VipsImage* image = vips_image_new_from_memory(rgb, std::size_t(width) * height * 3, width, height, 3,
+                                                  VIPS_FORMAT_UCHAR);
+    if (image == nullptr)
+        std::exit(1);
+    // The pixels go with the image.
+    g_signal_connect(image, "postclose", G_CALLBACK(+[](VipsImage*, gpointer data) { g_free(data); }), rgb);
+    return VipsImagePtr(image);
+}
+
+QByteArray savedAs(VipsImage* image, const char* suffix)
+{
+    void* data = nullptr;
+    size_t size = 0;
+    if (vips_image_write_to_buffer(image, suffix, &data, &size, nullptr) != 0) {
+        std::fprintf(stderr, "%s not made: %s\n", suffix, vips_error_buffer());
+        std::exit(1);
+    }
+    QByteArray bytes(static_cast<const char*>(data), qsizetype(size));
+    g_free(data);
+    return bytes;
+}
+
+// A JPEG as a camera writes it: quality 92, colour at half size both ways
+// (4:2:0), an EXIF block; with `profile` an embedded ICC profile as phones
+// write one (Display P3).
+QByteArray cameraLikeJpeg(int width, int height, const char* profile = nullptr)
+{
+    VipsImagePtr image = photoPicture(width, height);
+    VipsImage* copy = nullptr;
+    if (vips_copy(image.get(), &copy, nullptr) != 0)
+        std::exit(1);
+    image.reset(copy);
+    vips_image_set_int(image.get(), VIPS_META_ORIENTATION, 1);
+    vips_image_set_string(image.get(), "exif-ifd0-Make", "KELVORA (KELVORA, ASCII, 8 components, 8 bytes)");
+    QByteArray options = "Q=92,subsample-mode=on";
+    if (profile != nullptr)
+        options += ",profile=" + QByteArray(profile);
+    // An embedded profile is written only by a save that names it.
+    return savedAs(image.get(), (".jpg[" + options + "]").constData());
 }
 
 QStringList photoFolder(const QString& folder, int count, const QByteArray& jpeg)
@@ -321,6 +381,238 @@ void printPeaks(const QString& root, int cores)
     std::printf("  (in brackets: the peak after the run over the budget; refused: \"image trop grande\")\n");
 }
 
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        std::exit(1);
+    return file.readAll();
+}
+
+// One file of a floor case: its bytes, read once before the runs.
+struct FloorFile {
+    QString path;
+    QByteArray bytes;
+};
+
+// The floor's bare HEIF decode: libheif through libvips' loader, the
+// whole picture into memory, nothing else.
+QByteArray floorHeif(const QByteArray& heif, QSize box)
+{
+    VipsImage* image = nullptr;
+    if (vips_heifload_buffer(const_cast<char*>(heif.constData()), std::size_t(heif.size()), &image, nullptr) != 0)
+        std::exit(1);
+    const VipsImagePtr decoded(image);
+    size_t size = 0;
+    auto* pixels = static_cast<unsigned char*>(vips_image_write_to_memory(decoded.get(), &size));
+    if (pixels == nullptr)
+        std::exit(1);
+    const int width = vips_image_get_width(decoded.get()), height = vips_image_get_height(decoded.get());
+    const int bands = vips_image_get_bands(decoded.get());
+    QByteArray out;
+    if (bands == 3) {
+        out = fittedFloorJpeg(pixels, width, height, std::size_t(width) * 3, box);
+    } else { // RGBA: the alpha dropped
+        std::vector<unsigned char> rgb(std::size_t(width) * height * 3);
+        for (std::size_t i = 0; i < std::size_t(width) * height; ++i)
+            std::memcpy(rgb.data() + i * 3, pixels + i * std::size_t(bands), 3);
+        out = fittedFloorJpeg(rgb.data(), width, height, std::size_t(width) * 3, box);
+    }
+    g_free(pixels);
+    return out;
+}
+
+QByteArray floorOf(const FloorFile& file, QSize box)
+{
+    const QString suffix = QFileInfo(file.path).suffix().toLower();
+    if (suffix == "png")
+        return floorPng(file.bytes, box);
+    if (suffix == "heic")
+        return floorHeif(file.bytes, box);
+    return floorJpeg(file.bytes, box);
+}
+
+struct FloorCase {
+    QString what;
+    QString folder;
+    std::vector<FloorFile> files;
+};
+
+FloorCase floorCase(const QString& what, const QString& folder, const std::vector<std::pair<QString, QByteArray>>& kinds,
+                    int copies)
+{
+    QDir().mkpath(folder);
+    FloorCase c{what, folder, {}};
+    for (int i = 0; i < copies; ++i)
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            const QString path = folder + QString::asprintf("/IMG_%02d%02d.", i, int(k)) + kinds[k].first;
+            save(path, kinds[k].second);
+            c.files.push_back({path, kinds[k].second});
+        }
+    return c;
+}
+
+std::vector<FloorCase> floorCases(const QString& root)
+{
+    std::printf("Making the floor's photos: camera-like JPEGs (quality 92, 4:2:0, EXIF), a PNG, a HEIF...\n");
+    std::fflush(stdout);
+    const QByteArray big = cameraLikeJpeg(6000, 4000);
+    const QByteArray phone = cameraLikeJpeg(4032, 3024);
+    const QByteArray phoneP3 = cameraLikeJpeg(4032, 3024, "p3");
+    std::vector<FloorCase> cases;
+    cases.push_back(floorCase("JPEG 6000 x 4000", root + "/6000", {{"JPG", big}}, 16));
+    cases.push_back(floorCase("JPEG 4032 x 3024", root + "/4032", {{"JPG", phone}}, 20));
+    cases.push_back(floorCase("JPEG 4032 x 3024, Display P3", root + "/p3", {{"JPG", phoneP3}}, 20));
+    const QByteArray png = savedAs(photoPicture(3000, 2000).get(), ".png");
+    QByteArray heic;
+    if (vips_type_find("VipsOperation", "heifsave") != 0)
+        heic = savedAs(photoPicture(4032, 3024).get(), ".heic[Q=50]");
+    std::vector<std::pair<QString, QByteArray>> mixed{{"JPG", big}, {"JPG", phone}, {"png", png}};
+    if (!heic.isEmpty())
+        mixed.push_back({"heic", heic});
+    else
+        std::printf("  no HEIF encoder in libvips: the mixed folder has no HEIF\n");
+    cases.push_back(floorCase(heic.isEmpty() ? "mixed: JPEGs, PNG 3000 x 2000"
+                                             : "mixed: JPEGs, PNG 3000 x 2000, HEIF 4032 x 3024",
+                              root + "/mixed", mixed, 4));
+    return cases;
+}
+
+void printFloor(const QString& root, const QString& outputs, int cores, int runs)
+{
+    const std::vector<FloorCase> cases = floorCases(root);
+    const QSize box = importBox(false);
+    std::printf("\nThe import against its floor, per photo, median of %d runs, %d workers\n"
+                "(floor: DCT-scaled decode + bilinear resize + quality-88 encode on one thread;\n"
+                " goal: Kelvora on every worker at most 1.3 x floor / workers)\n\n",
+                runs, cores);
+    std::printf("  %-48s %9s %9s %9s %7s %9s %7s\n", "", "floor", "floor/w", "Kelvora", "ratio", "Kelvora", "ratio");
+    std::printf("  %-48s %9s %9s %9s %7s %9s %7s\n", "", "1 thread", "", "w workers", "", "1 worker", "");
+    for (const FloorCase& c : cases) {
+        const int n = int(c.files.size());
+        const std::vector<double> ms = medianMs(runs, {
+                                                          [&] {
+                                                              for (const FloorFile& file : c.files)
+                                                                  floorOf({file.path, readBytes(file.path)}, box);
+                                                          },
+                                                          [&] { importAll(c.folder, outputs, cores); },
+                                                          [&] { importAll(c.folder, outputs, 1); },
+                                                      });
+        const double floor = ms[0] / n, every = ms[1] / n, one = ms[2] / n;
+        std::printf("  %-48s %6.1f ms %6.1f ms %6.1f ms %6.2f x %6.1f ms %6.2f x%s\n", qPrintable(c.what), floor,
+                    floor / cores, every, every / (floor / cores), one, one / floor,
+                    every <= 1.3 * floor / cores ? "" : "  over goal");
+        std::fflush(stdout);
+    }
+}
+
+// Where one photo's time goes: each step of the import alone, as the
+// import runs it, on one thread.
+void printParts(const QString& root, int runs)
+{
+    const std::vector<FloorCase> cases = floorCases(root);
+    const QSize box = importBox(false);
+    std::printf("\nOne photo's steps on one thread, median of %d runs, ms\n", runs);
+    std::printf("  %-48s %7s %7s %7s %7s %7s %7s\n", "", "floor", "header", "decode", "webJpeg", "caption", "write");
+    std::printf("  %-48s %7s %7s %7s %7s %7s %7s\n", "", "", "", "+resize", "", "", "");
+    for (const FloorCase& c : cases) {
+        for (std::size_t k = 0; k < c.files.size(); ++k) {
+            const FloorFile& file = c.files[k];
+            if (k > 0 && c.files.size() > 1 && QFileInfo(file.path).suffix() == QFileInfo(c.files[0].path).suffix() &&
+                c.files[k].bytes == c.files[0].bytes)
+                break;
+            const QByteArray name = QFile::encodeName(file.path);
+            const QString target = root + "/parts-out.jpg";
+            const std::vector<double> ms = medianMs(
+                runs, {
+                          [&] { floorOf({file.path, readBytes(file.path)}, box); },
+                          [&] { openPictureHeader(name); },
+                          [&] {
+                              VipsImage* out = nullptr;
+                              if (vips_thumbnail(name.constData(), &out, box.width(), "height", box.height(), "size",
+                                                 VIPS_SIZE_DOWN, nullptr) != 0)
+                                  std::exit(1);
+                              const VipsImagePtr fitted(out);
+                              size_t size = 0;
+                              g_free(vips_image_write_to_memory(fitted.get(), &size));
+                          },
+                          [&] { webJpeg(name, box); },
+                          [&] { photoCaption(name); },
+                          [&] { replaceFile(target, webJpeg(name, box)); },
+                      });
+            std::printf("  %-48s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f\n",
+                        qPrintable(c.what + " " + QFileInfo(file.path).suffix()), ms[0], ms[1], ms[2], ms[3], ms[4],
+                        ms[5] - ms[3]);
+            std::fflush(stdout);
+        }
+    }
+}
+
+// Child: the import of the folder `originals` on `workers` workers; prints
+// its milliseconds and its peak resident memory.
+int timedImport(const QString& originals, const QString& slideshows, int workers)
+{
+    initPhotoLibrary();
+    QElapsedTimer clock;
+    clock.start();
+    importAll(originals, slideshows, workers);
+    std::printf("%lld %lld\n", clock.nsecsElapsed() / 1000, peakResident());
+    return 0;
+}
+
+// 200 against 2,000 small photos (hard links to one JPEG, so that the
+// folder costs no room): the cost of one photo should stay flat, and the
+// peak memory should not grow with the count. Each import runs in a child
+// of its own so that its peak is its own.
+void printCount(const QString& root, int cores, int runs)
+{
+    const QByteArray jpeg = cameraLikeJpeg(1600, 1200);
+    const QString first = root + "/photo.JPG";
+    save(first, jpeg);
+    for (const int count : {200, 2000}) {
+        const QString folder = root + QString::asprintf("/%d", count);
+        QDir().mkpath(folder);
+        for (int i = 0; i < count; ++i)
+            if (::link(QFile::encodeName(first).constData(),
+                       QFile::encodeName(folder + QString::asprintf("/DSC_%04d.JPG", i + 1)).constData()) != 0)
+                std::exit(1);
+    }
+    QDir().mkpath(root + "/out");
+    const auto child = [&](int count) {
+        QProcess process;
+        process.start(QCoreApplication::applicationFilePath(),
+                      {"--import", root + QString::asprintf("/%d", count), root + "/out", QString::number(cores)});
+        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+            std::fprintf(stderr, "the import of %d photos failed\n", count);
+            std::exit(1);
+        }
+        const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
+        return std::pair<double, qint64>(figures.value(0).toDouble() / 1000, figures.value(1).toLongLong());
+    };
+    std::vector<double> ms200, ms2000;
+    std::vector<qint64> peak200, peak2000;
+    for (int run = 0; run < runs; ++run) {
+        const auto [a, pa] = child(200);
+        const auto [b, pb] = child(2000);
+        ms200.push_back(a / 200);
+        ms2000.push_back(b / 2000);
+        peak200.push_back(pa);
+        peak2000.push_back(pb);
+    }
+    for (auto* v : {&ms200, &ms2000})
+        std::sort(v->begin(), v->end());
+    for (auto* v : {&peak200, &peak2000})
+        std::sort(v->begin(), v->end());
+    const std::size_t m = std::size_t(runs) / 2;
+    std::printf("\n1600 x 1200 JPEGs on %d workers, each import a process of its own, median of %d runs:\n", cores,
+                runs);
+    std::printf("  200 photos    %6.2f ms a photo   peak %5lld MB\n", ms200[m], peak200[m] / MB);
+    std::printf("  2,000 photos  %6.2f ms a photo   peak %5lld MB\n", ms2000[m], peak2000[m] / MB);
+    std::printf("  2,000 against 200: %.2f x a photo (goal at most 1.1 x), peak %+lld MB\n", ms2000[m] / ms200[m],
+                (peak2000[m] - peak200[m]) / MB);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -329,13 +621,45 @@ int main(int argc, char** argv)
     if (argc == 6 && std::strcmp(argv[1], "--peak") == 0)
         return measurePeak(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                            std::atoll(argv[5]));
+    // One photo through the import or through its floor, for callgrind
+    // (valgrind --tool=callgrind import_bench --webjpeg photo.jpg).
+    if (argc == 3 && (std::strcmp(argv[1], "--webjpeg") == 0 || std::strcmp(argv[1], "--floor") == 0)) {
+        initPhotoLibrary();
+        const QString path = QString::fromLocal8Bit(argv[2]);
+        const QByteArray out = std::strcmp(argv[1], "--floor") == 0
+                                   ? floorOf({path, readBytes(path)}, importBox(false))
+                                   : webJpeg(QFile::encodeName(path), importBox(false));
+        std::printf("%lld bytes\n", qint64(out.size()));
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--make") == 0) {
+        initPhotoLibrary();
+        for (const FloorCase& c : floorCases(QString::fromLocal8Bit(argv[2])))
+            std::printf("%s: %s\n", qPrintable(c.what), qPrintable(c.files.front().path));
+        return 0;
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--import") == 0)
+        return timedImport(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
     const bool memoryOnly = argc > 1 && std::strcmp(argv[1], "memory") == 0;
     const bool reimportOnly = argc > 1 && std::strcmp(argv[1], "reimport") == 0;
-    const int runs = argc > 1 && !memoryOnly && !reimportOnly ? std::atoi(argv[1]) : 3;
+    const char* mode = argc > 1 && !std::isdigit(static_cast<unsigned char>(argv[1][0])) ? argv[1] : "";
+    const char* runsArgument = *mode != 0 ? (argc > 2 ? argv[2] : nullptr) : (argc > 1 ? argv[1] : nullptr);
+    const int runs = runsArgument != nullptr ? std::max(1, std::atoi(runsArgument)) : 3;
     initPhotoLibrary();
     const int cores = QThread::idealThreadCount();
 
     QTemporaryDir dir;
+    if (std::strcmp(mode, "floor") == 0 || std::strcmp(mode, "parts") == 0 || std::strcmp(mode, "count") == 0) {
+        const QString outputs = dir.filePath("out");
+        QDir().mkpath(outputs);
+        if (std::strcmp(mode, "floor") == 0)
+            printFloor(dir.filePath("floor"), outputs, cores, runs);
+        else if (std::strcmp(mode, "parts") == 0)
+            printParts(dir.filePath("parts"), runs);
+        else
+            printCount(dir.filePath("count"), cores, runs);
+        return 0;
+    }
     if (memoryOnly) {
         printPeaks(dir.filePath("heavy"), cores);
         return 0;
@@ -347,6 +671,9 @@ int main(int argc, char** argv)
         printReimport(dir.filePath("200"), dir.filePath("reimport"), cores, jpeg);
         return 0;
     }
+    QDir().mkpath(dir.filePath("floor-out"));
+    printFloor(dir.filePath("floor"), dir.filePath("floor-out"), cores, runs);
+    std::printf("\n");
     const QStringList twenty = photoFolder(dir.filePath("20"), 20, jpeg);
     photoFolder(dir.filePath("200"), 200, jpeg);
     const QString outputs = dir.filePath("out");
