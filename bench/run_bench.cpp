@@ -27,6 +27,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,21 +119,66 @@ long highWaterKb()
     return 0;
 }
 
+// Wall time and processor time of pieces of work, run by turns as
+// medianMs runs them. The machine may be shared: the processor time, of
+// the whole process and of the runner's thread alone, tells what two free
+// cores would give, max(all / cores, runner's thread), when the wall time
+// cannot.
+struct Timing {
+    double wall = 0, cpu = 0, runnerCpu = 0; // ms, medians
+};
+
+double cpuMs(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + double(usage.ru_utime.tv_usec)
+            + double(usage.ru_stime.tv_usec))
+        / 1000;
+}
+
+std::vector<Timing> timings(int runs, const std::vector<std::function<void()>>& works)
+{
+    std::vector<std::vector<Timing>> all(works.size());
+    for (int run = -1; run < runs; ++run) // run -1 warms the cache
+        for (std::size_t i = 0; i < works.size(); ++i) {
+            const double cpu = cpuMs(RUSAGE_SELF), runner = cpuMs(RUSAGE_THREAD);
+            const auto start = std::chrono::steady_clock::now();
+            works[i]();
+            const double wall =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (run >= 0)
+                all[i].push_back({wall, cpuMs(RUSAGE_SELF) - cpu, cpuMs(RUSAGE_THREAD) - runner});
+        }
+    std::vector<Timing> medians;
+    for (std::vector<Timing>& piece : all) {
+        Timing median;
+        for (double Timing::*field : {&Timing::wall, &Timing::cpu, &Timing::runnerCpu}) {
+            std::sort(piece.begin(), piece.end(), [field](const Timing& a, const Timing& b) { return a.*field < b.*field; });
+            median.*field = piece[piece.size() / 2].*field;
+        }
+        medians.push_back(median);
+    }
+    return medians;
+}
+
 // In a process of its own: `count` photos of 1200 x 810, run `runs` times
-// on every worker into fresh folders; prints the median ms per image, the
-// median of a bare decode of them all per image, and VmHWM in kB.
+// on every worker into fresh folders; prints, per image, the median wall
+// and processor ms of the run and of a bare decode of them all, then VmHWM
+// in kB.
 int countChild(int count, int runs)
 {
     QTemporaryDir root;
     const Slideshow show(root.filePath(QStringLiteral("photos")), count, Kind::Jpeg, 1200, 810);
-    const std::vector<double> ms = medianMs(runs, {[&] { show.run(QThread::idealThreadCount(), true); },
-                                                   [&] { show.bareDecodes(); }});
-    std::printf("%f %f %ld\n", ms[0] / count, ms[1] / count, highWaterKb());
+    const std::vector<Timing> t =
+        timings(runs, {[&] { show.run(QThread::idealThreadCount(), true); }, [&] { show.bareDecodes(); }});
+    std::printf("%f %f %f %f %ld\n", t[0].wall / count, t[0].cpu / count, t[1].wall / count, t[1].cpu / count,
+                highWaterKb());
     return 0;
 }
 
 struct CountFigures {
-    double perImage = 0, barePerImage = 0;
+    double wall = 0, cpu = 0, bareWall = 0, bareCpu = 0;
     long peakKb = 0;
 };
 
@@ -143,8 +190,9 @@ CountFigures runCount(int count, int runs)
     child.waitForFinished(-1);
     CountFigures figures;
     const QList<QByteArray> words = child.readAllStandardOutput().simplified().split(' ');
-    if (words.size() == 3)
-        figures = {words[0].toDouble(), words[1].toDouble(), words[2].toLong()};
+    if (words.size() == 5)
+        figures = {words[0].toDouble(), words[1].toDouble(), words[2].toDouble(), words[3].toDouble(),
+                   words[4].toLong()};
     return figures;
 }
 
@@ -155,20 +203,24 @@ int photos(int runs)
     const int all = QThread::idealThreadCount();
     QTemporaryDir root;
     const Slideshow show(root.filePath(QStringLiteral("200")), 200, Kind::Jpeg, 1200, 810);
-    const std::vector<double> ms = medianMs(runs, {[&] { show.run(1, true); }, [&] { show.run(all, true); },
-                                                   [&] { show.run(all, false); }, [&] { show.bareDecodes(); }});
-    const double bare = ms[3] / 200;
-    std::printf("200 JPEG 1200 x 810, median of %d runs, ms per image: 1 worker %.3f, %d workers %.3f, again %.3f, "
-                "bare %.3f\n",
-                runs, ms[0] / 200, all, ms[1] / 200, ms[2] / 200, bare);
-    std::printf("ratios to the bare decode: 1 worker %.2f, %d workers %.2f, again %.2f (goal: %d workers <= 0.6)\n",
-                ms[0] / ms[3], all, ms[1] / ms[3], ms[2] / ms[3], all);
+    const std::vector<Timing> t = timings(runs, {[&] { show.run(1, true); }, [&] { show.run(all, true); },
+                                                 [&] { show.run(all, false); }, [&] { show.bareDecodes(); }});
+    const Timing& bare = t[3];
+    std::printf("200 JPEG 1200 x 810, median of %d runs, ms per image (wall / processor / runner's thread):\n", runs);
+    const char* names[] = {"1 worker", "all workers", "all, again", "bare decode"};
+    for (std::size_t i = 0; i < t.size(); ++i)
+        std::printf("  %-12s %7.3f / %7.3f / %7.3f   ratio to bare: wall %.2f, processor %.2f, "
+                    "on %d free cores %.2f\n",
+                    names[i], t[i].wall / 200, t[i].cpu / 200, t[i].runnerCpu / 200, t[i].wall / bare.wall,
+                    t[i].cpu / bare.cpu, all, std::max(t[i].cpu / all, t[i].runnerCpu) / bare.cpu);
+    std::printf("goal: all workers / bare <= 0.6\n");
     const CountFigures few = runCount(200, runs), many = runCount(2000, std::max(1, runs / 2));
-    std::printf("all workers, 1200 x 810: %.3f ms per image (%.2f x bare), peak %.1f MB at 200 images; "
-                "%.3f ms per image (%.2f x bare), peak %.1f MB at 2000; per-image ratio %.2f, peak ratio %.2f\n",
-                few.perImage, few.perImage / few.barePerImage, double(few.peakKb) / 1024, many.perImage,
-                many.perImage / many.barePerImage, double(many.peakKb) / 1024, many.perImage / few.perImage,
-                double(many.peakKb) / double(std::max(1L, few.peakKb)));
+    for (const auto& [count, f] : {std::pair{200, few}, std::pair{2000, many}})
+        std::printf("%4d photos, all workers: %.3f ms per image wall (%.2f x bare), %.3f processor (%.2f x bare); "
+                    "peak %.1f MB\n",
+                    count, f.wall, f.wall / f.bareWall, f.cpu, f.cpu / f.bareCpu, double(f.peakKb) / 1024);
+    std::printf("2000 against 200: per image %.2f wall, %.2f processor; peak %.2f\n", many.wall / few.wall,
+                many.cpu / few.cpu, double(many.peakKb) / double(std::max(1L, few.peakKb)));
     return 0;
 }
 
