@@ -49,12 +49,13 @@ private:
     void rename(const QList<QPair<QString, QString>>& moves);
     void clearStaging(const QList<PublishedFile>& send);
     void send(const QList<PublishedFile>& files);
+    void send(const QList<PublishedFile>& files, int atOnce);
     void moveImagesIntoPlace(const QList<PublishedFile>& images);
     void moveIntoPlace(const QStringList& rules, const QList<PublishedFile>& moved, bool imageFolder = false);
     void remove(const QStringList& paths);
     QString listFile(const QStringList& paths);
     void runBulk(const char* method, QJsonObject parameters, const QStringList& paths);
-    void step();
+    void step(int onTheWay = 0);
     void keepManifest();
     QJsonObject call(const char* method, const QJsonObject& parameters);
     bool ask(const QString& text) const;
@@ -83,10 +84,15 @@ private:
     QMap<QString, PublishedFile> local_;
     PublicationOutcome outcome_;
     int done_ = 0, count_ = 0, lists_ = 0;
+    int copied_ = 0; // sent to the waiting folder, not yet in place
 };
 
 // Renames cost the server little: many go at once.
 constexpr int renamesAtOnce = 16;
+// Files sent at once: rclone's own default for photos, more for pages.
+constexpr int transfersAtOnce = 4;
+constexpr int smallTransfersAtOnce = 16;
+constexpr qint64 smallFile = 64 * 1024;
 
 // Where the files wait, on the server, before they take their names: a
 // hidden folder of the target that no page links to.
@@ -441,28 +447,32 @@ void Publishing::clearStaging(const QList<PublishedFile>& send)
 // half-written file under a name a page links to.
 void Publishing::send(const QList<PublishedFile>& files)
 {
+    // Small files cost the round trips of opening and closing them, not
+    // their bytes: many go at once.
+    const auto small = [](const PublishedFile& file) { return file.size < smallFile; };
+    send(filesWhere(files, [&](const PublishedFile& file) { return !small(file); }), transfersAtOnce);
+    send(filesWhere(files, small), smallTransfersAtOnce);
+}
+
+void Publishing::send(const QList<PublishedFile>& files, int atOnce)
+{
     if (files.isEmpty())
         return;
     QStringList paths;
     for (const PublishedFile& file : files)
         paths.append(file.path);
-    const int before = done_;
     try {
         session_->run(QStringLiteral("sync/copy"),
                       {{"srcFs", request_.slideshowFolder},
                        {"dstFs", stagingFs_},
                        // With nothing left waiting, nothing there needs a look first.
-                       {"_config", QJsonObject{{"Transfers", target_.protocol == Protocol::Sftp ? 4 : 1},
-                                               {"NoCheckDest", !waiting_}}},
+                       {"_config", QJsonObject{{"Transfers", atOnce}, {"Checkers", atOnce}, {"NoCheckDest", !waiting_}}},
                        {"_filter", QJsonObject{{"FilesFromRaw", QJsonArray{listFile(paths)}}}}},
-                      hooks_.cancelled, [&](int transferred) {
-                          done_ = before + std::min(transferred, int(files.size()) - 1);
-                          step();
-                      });
+                      hooks_.cancelled, [&](int transferred) { step(copied_ + std::min(transferred, int(files.size()))); });
     } catch (const RcloneError& error) {
         throw publicationError(error, host_, port_, secrets());
     }
-    done_ = before;
+    copied_ += int(files.size());
 }
 
 // A server without the image folder gets it whole, by one rename of the
@@ -506,6 +516,7 @@ void Publishing::moveIntoPlace(const QStringList& rules, const QList<PublishedFi
         ++outcome_.sent;
         outcome_.bytesSent += file.size;
         ++done_;
+        --copied_;
     }
     moving_.clear();
     step();
@@ -541,10 +552,12 @@ void Publishing::runBulk(const char* method, QJsonObject parameters, const QStri
     }
 }
 
-void Publishing::step()
+// The bar counts a file once it is in place, or on its way there; it
+// reaches its end only when all are in place.
+void Publishing::step(int onTheWay)
 {
     if (hooks_.progress)
-        hooks_.progress(done_, count_);
+        hooks_.progress(std::min(done_ + onTheWay, done_ == count_ ? count_ : count_ - 1), count_);
 }
 
 // What is ours on the server goes into the record, with the times the
