@@ -5,10 +5,6 @@
 #include "photos/picture_header.h"
 #include "photos/unreadable_photo.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-
 namespace {
 
 // Sample channels a photo may have: CMYK and alpha at most. More would let a
@@ -42,113 +38,17 @@ VipsImagePtr made(Operation operation)
     return VipsImagePtr(out);
 }
 
-// The size `stored` takes fitted within `box` once turned upright by
-// `orientation`, never enlarged, in the stored picture's axes: the upright
-// fit is computed first, then turned back.
-QSize storedFit(QSize stored, int orientation, QSize box)
-{
-    const bool turned = orientation >= 5 && orientation <= 8;
-    const QSize upright = turned ? stored.transposed() : stored;
-    const double scale =
-        std::min({double(box.width()) / upright.width(), double(box.height()) / upright.height(), 1.0});
-    // The side that holds the fit is the box's exactly; the other rounded.
-    const QSize fit(std::max(1, int(std::lrint(upright.width() * scale))),
-                    std::max(1, int(std::lrint(upright.height() * scale))));
-    return turned ? fit.transposed() : fit;
-}
-
-// The largest JPEG DCT reduction (1/2, 1/4, 1/8) whose picture still covers
-// `fit` both ways: the decode then does most of the shrinking almost for
-// free, and the resampling after it reduces by less than two.
-int jpegShrinkFor(QSize stored, QSize fit)
-{
-    for (int shrink : {8, 4, 2})
-        if ((stored.width() + shrink - 1) / shrink >= fit.width() &&
-            (stored.height() + shrink - 1) / shrink >= fit.height())
-            return shrink;
-    return 1;
-}
-
-int orientationOf(VipsImage* header)
-{
-    int orientation = 1;
-    if (vips_image_get_typeof(header, VIPS_META_ORIENTATION) != 0)
-        vips_image_get_int(header, VIPS_META_ORIENTATION, &orientation);
-    return orientation;
-}
-
-bool isJpeg(VipsImage* header)
-{
-    const char* loader = nullptr;
-    return vips_image_get_typeof(header, VIPS_META_LOADER) != 0 &&
-           vips_image_get_string(header, VIPS_META_LOADER, &loader) == 0 && loader != nullptr &&
-           std::strncmp(loader, "jpegload", 8) == 0;
-}
-
-// Decoded at the smallest size the format allows (a JPEG's DCT scaling),
-// fitted with a Lanczos filter, then turned upright. After a DCT-scaled
-// decode the filter reduces by less than two, so it has few pixels to
-// read; a triangle filter would cost less still but blurs: two grey levels
-// away from the Lanczos pictures on average, against under one for the
-// decode at a quarter where libvips' own thumbnail stops at a half.
+// Decoded at the smallest size the format allows (JPEG's DCT scaling, a
+// WebP or HEIF's own scaling), turned upright and fitted in one pass.
 // Only a picture with a profile of its own that fits its pixels is
-// converted through it; one without is taken as sRGB already, as browsers
-// do, and no colour transform runs for it at all.
-VipsImagePtr fitted(const QByteArray& name, QSize box, VipsImage* header, bool withProfile)
+// converted through it; one without is taken as sRGB already, as browsers do.
+VipsImagePtr fitted(const QByteArray& name, QSize box, bool withProfile)
 {
-    const QSize stored(vips_image_get_width(header), vips_image_get_height(header));
-    const int orientation = orientationOf(header);
-    const QSize fit = storedFit(stored, orientation, box);
-    VipsImagePtr image = made([&](VipsImage** out) {
-        *out = isJpeg(header) ? vips_image_new_from_file(name.constData(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                                         VIPS_FAIL_ON_TRUNCATED, "shrink", jpegShrinkFor(stored, fit),
-                                                         nullptr)
-                              : vips_image_new_from_file(name.constData(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                                         VIPS_FAIL_ON_TRUNCATED, nullptr);
-        return *out == nullptr ? -1 : 0;
+    return made([&](VipsImage** out) {
+        return vips_thumbnail(name.constData(), out, box.width(), "height", box.height(), "size", VIPS_SIZE_DOWN,
+                              "export_profile", withProfile ? "srgb" : nullptr, "fail_on", VIPS_FAIL_ON_TRUNCATED,
+                              nullptr);
     });
-    if (!withProfile) {
-        // Resampled as sRGB or grey: CMYK or 16-bit pictures become 8-bit sRGB here.
-        const VipsInterpretation space =
-            vips_image_get_bands(image.get()) < 3 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
-        image = made([&](VipsImage** out) { return vips_colourspace(image.get(), out, space, nullptr); });
-    }
-    const int width = vips_image_get_width(image.get()), height = vips_image_get_height(image.get());
-    // One scale for both axes, that of the side holding the fit, as the
-    // import always resampled: a picture the decode could not shrink comes
-    // out exactly as before.
-    const QSize storedBox = orientation >= 5 && orientation <= 8 ? box.transposed() : box;
-    const double scale = std::min(double(storedBox.width()) / width, double(storedBox.height()) / height);
-    if (scale < 1.0) {
-        // Transparent pixels must not bleed their colour into the visible ones.
-        const bool alpha = vips_image_hasalpha(image.get());
-        const VipsBandFormat format = vips_image_get_format(image.get());
-        if (alpha) {
-            image = made([&](VipsImage** out) { return vips_premultiply(image.get(), out, nullptr); });
-            image = made([&](VipsImage** out) { return vips_cast(image.get(), out, format, nullptr); });
-        }
-        image = made([&](VipsImage** out) {
-            return vips_resize(image.get(), out, scale, "kernel", VIPS_KERNEL_LANCZOS3, nullptr);
-        });
-        if (alpha) {
-            image = made([&](VipsImage** out) { return vips_unpremultiply(image.get(), out, nullptr); });
-            image = made([&](VipsImage** out) { return vips_cast(image.get(), out, format, nullptr); });
-        }
-    }
-    if (withProfile)
-        image = made([&](VipsImage** out) {
-            return vips_icc_transform(image.get(), out, "srgb", "embedded", TRUE, "intent", VIPS_INTENT_RELATIVE,
-                                      nullptr);
-        });
-    if (orientation >= 2 && orientation <= 8) {
-        // Turning needs the whole picture: the small fitted one, held in memory.
-        VipsImage* whole = vips_image_copy_memory(image.get());
-        if (whole == nullptr)
-            throw UnreadablePhoto(QStringLiteral("image endommagée"));
-        const VipsImagePtr held(whole);
-        image = made([&](VipsImage** out) { return vips_autorot(held.get(), out, nullptr); });
-    }
-    return image;
 }
 
 // Whether the picture's ICC profile describes pixels like its own: its
@@ -217,7 +117,7 @@ QByteArray webJpeg(const QByteArray& source, QSize box, DecodeBudget& budget, co
                 .arg(vips_image_get_height(header.get()))
                 .arg((cost + megabyte - 1) / megabyte)
                 .arg(budget.bytes() / megabyte));
-    return baselineJpeg(srgb(fitted(source, box, header.get(), hasFittingProfile(header.get()))).get());
+    return baselineJpeg(srgb(fitted(source, box, hasFittingProfile(header.get()))).get());
 }
 
 DecodeBudget& processDecodeBudget()
