@@ -17,6 +17,9 @@ public:
     // A source smaller than the target in a dimension is stretched to it, so
     // the preview is always the same picture at the target size.
     PreviewReducer(QSize source, QSize target);
+    ~PreviewReducer(); // leaves its bins to the thread's next reducer
+    PreviewReducer(const PreviewReducer&) = delete;
+    PreviewReducer& operator=(const PreviewReducer&) = delete;
 
     // One whole source row of source.width() pixels, as 0xAARRGGBB.
     void addRow(int y, const QRgb* row);
@@ -42,4 +45,9 @@ private:
     std::vector<int> columnBin_; // source column -> bin column
     std::vector<int> binEnd_;    // bin column -> the source column after its last
     std::vector<Bin> bins_;
+
+    // A preview's bins take 1.7 MB, fresh pages the system must fault in
+    // and clear for every picture when each reducer allocates its own: the
+    // last reducer of each thread keeps them for the next one.
+    static thread_local std::vector<Bin> spareBins_;
 };
