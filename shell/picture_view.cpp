@@ -1,15 +1,37 @@
 #include "shell/picture_view.h"
 
 #include <QPainter>
+#include <QTimer>
 
-PictureView::PictureView(QWidget* parent) : QWidget(parent)
+namespace {
+
+// One frame of a 60 Hz screen.
+constexpr int frameMs = 16;
+
+} // namespace
+
+PictureView::PictureView(QWidget* parent) : QWidget(parent), nextFrame_(new QTimer(this))
 {
     setFocusPolicy(Qt::NoFocus);
+    nextFrame_->setSingleShot(true);
+    connect(nextFrame_, &QTimer::timeout, this, &PictureView::paintNow);
 }
 
 void PictureView::showPicture(const QImage& picture)
 {
     picture_ = picture;
+    if (nextFrame_->isActive())
+        return; // the frame's paint is already due and will show this one
+    if (sincePainted_.isValid() && sincePainted_.elapsed() < frameMs) {
+        nextFrame_->start(int(frameMs - sincePainted_.elapsed()));
+        return;
+    }
+    paintNow();
+}
+
+void PictureView::paintNow()
+{
+    sincePainted_.start();
     repaint();
 }
 

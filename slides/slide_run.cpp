@@ -2,22 +2,66 @@
 
 #include "jobs/ordered_job.h"
 #include "slides/slide_pages.h"
+#include "slides/staged_file.h"
 #include "text/atomic_file.h"
 #include "text/path.h"
-#include "text/text_page.h"
+
+#include <exception>
 
 namespace {
 
-void writePages(const SlideRun& run, int index, const Picture& picture)
+// A page's bytes as writeTextPage writes them: UTF-8 lines, each ended by CR LF.
+QByteArray pageBytes(const QStringList& lines)
 {
-    const int count = int(run.names.size());
-    const SlideImage image{index, count, run.names[index], picture.width, picture.height,
-                           run.captions.value(run.names[index])};
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (const QString& line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+// One image as a worker leaves it: probed, and its two pages written under
+// hidden names, waiting for its turn to be shown and put in place.
+struct ImagePages {
+    Picture picture;
+    StagedFile automatic;
+    StagedFile manual;
+    // What stopped the writing of its pages, raised when its turn comes,
+    // after the picture is shown, where writing them used to fail.
+    std::exception_ptr error;
+};
+
+ImagePages prepareImage(const SlideRun& run, int index)
+{
+    ImagePages image{probePicture(childPath(run.imageFolder, run.names[index])), {}, {}, {}};
+    const SlideImage slide{index, int(run.names.size()), run.names[index], image.picture.width,
+                           image.picture.height, run.captions.value(run.names[index])};
     const QString number = QString::number(index);
-    writeTextPage(slideshowFilePath(run.slideshowFolder, number + QStringLiteral("-auto.html")),
-                  automaticPage(image, run.delay));
-    writeTextPage(slideshowFilePath(run.slideshowFolder, number + QStringLiteral("-manu.html")),
-                  manualPage(image, run.withComments));
+    try {
+        image.automatic = StagedFile(slideshowFilePath(run.slideshowFolder, number + QStringLiteral("-auto.html")),
+                                     pageBytes(automaticPage(slide, run.delay)));
+        image.manual = StagedFile(slideshowFilePath(run.slideshowFolder, number + QStringLiteral("-manu.html")),
+                                  pageBytes(manualPage(slide, run.withComments)));
+    } catch (...) {
+        image.error = std::current_exception();
+    }
+    return image;
+}
+
+// The automatic page, then the manual one, as the image's turn came: a
+// manual page that could not be written leaves the automatic one in place.
+void putPagesInPlace(ImagePages& image)
+{
+    for (StagedFile* page : {&image.automatic, &image.manual}) {
+        if (!page->isWritten())
+            std::rethrow_exception(image.error);
+        page->putInPlace();
+    }
 }
 
 } // namespace
@@ -25,14 +69,18 @@ void writePages(const SlideRun& run, int index, const Picture& picture)
 JobRunner::Job slideGenerationJob(const JobRunner& runner, const SlideRun& run, PictureShown shown,
                                   std::function<void(const JobRunner::Result&)> finished)
 {
-    JobRunner::Job job = orderedJob<Picture>(
-        runner, int(run.names.size()),
-        [run](int index) { return probePicture(childPath(run.imageFolder, run.names[index])); },
-        [run, shown = std::move(shown)](int index, const Picture& picture) {
-            shown(index, picture);
-            writePages(run, index, picture);
+    JobRunner::Job job = orderedJob<ImagePages>(
+        runner, int(run.names.size()), [run](int index) { return prepareImage(run, index); },
+        [shown = std::move(shown)](int index, ImagePages& image) {
+            shown(index, image.picture);
+            putPagesInPlace(image);
         },
         std::move(finished));
-    job.closing = [folder = run.slideshowFolder] { flushFolder(folder); };
+    // The pages written ahead for images after a stop are removed before
+    // what was written is put on disk.
+    job.closing = [dropUndelivered = std::move(job.closing), folder = run.slideshowFolder] {
+        dropUndelivered();
+        flushFolder(folder);
+    };
     return job;
 }

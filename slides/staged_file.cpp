@@ -1,0 +1,116 @@
+#include "slides/staged_file.h"
+
+#include "text/atomic_file.h"
+#include "text/error.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The permissions of a new file, as replaceFile gives them: 0666 less the
+// umask, read once while the program starts, before any thread, since it
+// can only be read by setting it.
+const mode_t newFileMode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mode_t(0666 & ~mask);
+}();
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, std::size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+FileWriteError cannotCreate(const QString& path, int code)
+{
+    return FileWriteError(unableToCreateFile(path).message(), code);
+}
+
+} // namespace
+
+StagedFile::StagedFile(const QString& path, const QByteArray& bytes) : path_(path)
+{
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    target_ = QFile::encodeName(target);
+
+    mode_t mode = newFileMode;
+    struct stat existing {};
+    if (::stat(target_.constData(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode))
+            throw cannotCreate(path, EISDIR);
+        if (::access(target_.constData(), W_OK) != 0)
+            throw cannotCreate(path, EACCES);
+        mode = existing.st_mode & 07777;
+    }
+
+    QByteArray temporary = QFile::encodeName(QFileInfo(target).path()) + "/.kelvora-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        throw cannotCreate(path, errno);
+    const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes);
+    const int writeCode = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        const int code = written ? errno : writeCode;
+        ::unlink(temporary.constData());
+        throw FileWriteError(streamWriteError().message(), code);
+    }
+    temporary_ = std::move(temporary);
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : path_(std::move(other.path_)), target_(std::move(other.target_)),
+      temporary_(std::exchange(other.temporary_, {}))
+{
+}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        path_ = std::move(other.path_);
+        target_ = std::move(other.target_);
+        temporary_ = std::exchange(other.temporary_, {});
+    }
+    return *this;
+}
+
+StagedFile::~StagedFile()
+{
+    discard();
+}
+
+void StagedFile::putInPlace()
+{
+    const QByteArray temporary = std::exchange(temporary_, {});
+    if (::rename(temporary.constData(), target_.constData()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        throw cannotCreate(path_, code);
+    }
+}
+
+void StagedFile::discard() noexcept
+{
+    if (!temporary_.isEmpty())
+        ::unlink(std::exchange(temporary_, {}).constData());
+}
