@@ -2,7 +2,6 @@
 
 #include "jobs/ordered_job.h"
 #include "slides/slide_pages.h"
-#include "slides/staged_file.h"
 #include "text/atomic_file.h"
 #include "text/path.h"
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,21 +46,21 @@ FileWriteError cannotCreate(const QString& path, int code)
 
 } // namespace
 
-void replaceFile(const QString& path, const QByteArray& bytes, Links links)
+StagedFile::StagedFile(const QString& path, const QByteArray& bytes, Links links) : path_(path)
 {
     const QFileInfo info(path);
     const QString target =
         links == Links::Follow && info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
-    const QByteArray targetName = QFile::encodeName(target);
+    target_ = QFile::encodeName(target);
 
     mode_t mode = newFileMode;
     struct stat existing {};
-    const int found = links == Links::Follow ? ::stat(targetName.constData(), &existing)
-                                             : ::lstat(targetName.constData(), &existing);
+    const int found = links == Links::Follow ? ::stat(target_.constData(), &existing)
+                                             : ::lstat(target_.constData(), &existing);
     if (found == 0 && !S_ISLNK(existing.st_mode)) {
         if (!S_ISREG(existing.st_mode))
             throw cannotCreate(path, EISDIR);
-        if (::access(targetName.constData(), W_OK) != 0)
+        if (::access(target_.constData(), W_OK) != 0)
             throw cannotCreate(path, EACCES);
         mode = existing.st_mode & 07777;
     }
@@ -78,11 +79,49 @@ void replaceFile(const QString& path, const QByteArray& bytes, Links links)
         ::unlink(temporary.constData());
         throw FileWriteError(streamWriteError().message(), code);
     }
-    if (::rename(temporary.constData(), targetName.constData()) != 0) {
+    temporary_ = std::move(temporary);
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : path_(std::move(other.path_)), target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {}))
+{
+}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        path_ = std::move(other.path_);
+        target_ = std::move(other.target_);
+        temporary_ = std::exchange(other.temporary_, {});
+    }
+    return *this;
+}
+
+StagedFile::~StagedFile()
+{
+    discard();
+}
+
+void StagedFile::putInPlace()
+{
+    const QByteArray temporary = std::exchange(temporary_, {});
+    if (::rename(temporary.constData(), target_.constData()) != 0) {
         const int code = errno;
         ::unlink(temporary.constData());
-        throw cannotCreate(path, code);
+        throw cannotCreate(path_, code);
     }
+}
+
+void StagedFile::discard() noexcept
+{
+    if (!temporary_.isEmpty())
+        ::unlink(std::exchange(temporary_, {}).constData());
+}
+
+void replaceFile(const QString& path, const QByteArray& bytes, Links links)
+{
+    StagedFile(path, bytes, links).putInPlace();
 }
 
 void flushFolder(const QString& folder)

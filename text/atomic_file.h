@@ -21,6 +21,35 @@ private:
 // link staying, or replace the link itself, its target left alone.
 enum class Links { Follow, Replace };
 
+// A file written now, on any thread, and put in its place later by one
+// rename, or removed unseen when it never is: the pages of an image are
+// written on a worker while the images before it are still delivered, and
+// a run that stops before that image must leave its old pages, or the
+// user's files of those names, as they were. It is replaceFile() in two
+// steps, with the same rules and errors.
+class StagedFile {
+public:
+    StagedFile() = default;
+    // Writes `bytes` beside `path` under a hidden name. Throws
+    // FileWriteError "Unable to create file "<path>"" or "Stream write error".
+    StagedFile(const QString& path, const QByteArray& bytes, Links links = Links::Follow);
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&& other) noexcept;
+    ~StagedFile(); // removes the hidden file unless it was put in place
+
+    bool isWritten() const { return !temporary_.isEmpty(); }
+    // Renames the hidden file over the target. Throws FileWriteError
+    // "Unable to create file "<path>"", the hidden file then removed.
+    void putInPlace();
+
+private:
+    void discard() noexcept;
+
+    QString path_;         // as given, for the error message
+    QByteArray target_;    // the file renamed over: the link's target when following one
+    QByteArray temporary_; // empty once put in place or removed
+};
+
 // Replaces the file at `path` by `bytes` atomically: the bytes go to a
 // hidden file beside it, which is then renamed over the target, so a
 // failure at any point leaves the previous file as it was and no stray file
