@@ -17,6 +17,15 @@ void add(QStringList& options, const char* name, const QString& value)
         options.append(QString::fromLatin1(name) + u'=' + quoted(value));
 }
 
+// Where and as whom: the same for SFTP and FTP.
+void addLogin(QStringList& options, const PublicationTarget& target, const RemoteLogin& login)
+{
+    add(options, "host", targetHost(target));
+    add(options, "port", QString::number(targetPort(target)));
+    add(options, "user", target.user);
+    add(options, "pass", login.obscuredPassword);
+}
+
 } // namespace
 
 QString remoteFs(const PublicationTarget& target, const RemoteLogin& login, bool twin)
@@ -25,10 +34,7 @@ QString remoteFs(const PublicationTarget& target, const RemoteLogin& login, bool
     switch (target.protocol) {
     case Protocol::Sftp:
         options.append(QStringLiteral("sftp"));
-        add(options, "host", targetHost(target));
-        add(options, "port", QString::number(targetPort(target)));
-        add(options, "user", target.user);
-        add(options, "pass", login.obscuredPassword);
+        addLogin(options, target, login);
         add(options, "known_hosts_file", login.knownHostsFile);
         if (login.obscuredPassword.isEmpty()) {
             if (login.useAgent)
@@ -46,10 +52,7 @@ QString remoteFs(const PublicationTarget& target, const RemoteLogin& login, bool
     case Protocol::Ftps:
     case Protocol::Ftp:
         options.append(QStringLiteral("ftp"));
-        add(options, "host", targetHost(target));
-        add(options, "port", QString::number(targetPort(target)));
-        add(options, "user", target.user);
-        add(options, "pass", login.obscuredPassword);
+        addLogin(options, target, login);
         if (target.protocol == Protocol::Ftps)
             add(options, "explicit_tls", QStringLiteral("true"));
         // Many servers leave hidden files out of a listing unless asked:

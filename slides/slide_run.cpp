@@ -4,25 +4,11 @@
 #include "slides/slide_pages.h"
 #include "text/atomic_file.h"
 #include "text/path.h"
+#include "text/text_page.h"
 
 #include <exception>
 
 namespace {
-
-// A page's bytes as writeTextPage writes them: UTF-8 lines, each ended by CR LF.
-QByteArray pageBytes(const QStringList& lines)
-{
-    qsizetype size = 0;
-    for (const QString& line : lines)
-        size += line.size() + 2;
-    QByteArray bytes;
-    bytes.reserve(size);
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
-    return bytes;
-}
 
 // One image as a worker leaves it: probed, and its two pages written under
 // hidden names, waiting for its turn to be shown and put in place.
@@ -43,9 +29,9 @@ ImagePages prepareImage(const SlideRun& run, int index)
     const QString number = QString::number(index);
     try {
         image.automatic = StagedFile(slideshowFilePath(run.slideshowFolder, number + QStringLiteral("-auto.html")),
-                                     pageBytes(automaticPage(slide, run.delay)));
+                                     textPageBytes(automaticPage(slide, run.delay)));
         image.manual = StagedFile(slideshowFilePath(run.slideshowFolder, number + QStringLiteral("-manu.html")),
-                                  pageBytes(manualPage(slide, run.withComments)));
+                                  textPageBytes(manualPage(slide, run.withComments)));
     } catch (...) {
         image.error = std::current_exception();
     }

@@ -2,7 +2,7 @@
 
 #include "text/atomic_file.h"
 
-void writeTextPage(const QString& path, const QStringList& lines)
+QByteArray textPageBytes(const QStringList& lines)
 {
     QByteArray bytes;
     qsizetype size = 0;
@@ -13,7 +13,12 @@ void writeTextPage(const QString& path, const QStringList& lines)
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
-    replaceFile(path, bytes);
+    return bytes;
+}
+
+void writeTextPage(const QString& path, const QStringList& lines)
+{
+    replaceFile(path, textPageBytes(lines));
 }
 
 void writeTextFile(const QString& path, const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +10,8 @@
 // previous file as it was.
 // Throws Error "Unable to create file "<path>"" or "Stream write error".
 void writeTextPage(const QString& path, const QStringList& lines);
+// The bytes writeTextPage writes, for a page written in two steps.
+QByteArray textPageBytes(const QStringList& lines);
 
 // Writes the text of a text box the same way: every "\n" becomes CR LF and
 // the text is written as it stands, so a text without a final line break

@@ -100,6 +100,13 @@ protected:
         return files;
     }
 
+    // No password: the user's own key, as one without an SSH agent has.
+    void logInWithKey(PublicationRequest& r, const SshServer& server) const
+    {
+        r.password.clear();
+        QFile::copy(server.clientKeyPath(), home + "/.ssh/id_ed25519");
+    }
+
     std::unique_ptr<SshServer> startSsh()
     {
         QString whyNot;
@@ -193,8 +200,7 @@ TEST_F(Publication, AsksBeforeReplacingWhatItDidNotPutThere)
     if (!server)
         return;
     PublicationRequest r = request(*server);
-    r.password.clear();
-    QFile::copy(server->clientKeyPath(), home + "/.ssh/id_ed25519");
+    logInWithKey(r, *server);
     writeBytes(r.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
     const QString album = server->root() + "/album";
     QDir().mkpath(album);
@@ -246,10 +252,8 @@ TEST_F(Publication, ACutConnectionLeavesNoHalfFileAndTheNextOneSendsTheRest)
     ASSERT_TRUE(proxy) << whyNot.toStdString();
     PublicationRequest r = request(*server, proxy->port());
     writeBytes(r.knownHostsPath, server->hostKeyLine(proxy->port()).toUtf8() + "\n");
-    if (!server->passwordLogin()) {
-        r.password.clear();
-        QFile::copy(server->clientKeyPath(), home + "/.ssh/id_ed25519");
-    }
+    if (!server->passwordLogin())
+        logInWithKey(r, *server);
     const QString album = server->root() + "/album";
     try {
         publish(r);
@@ -334,10 +338,8 @@ TEST_F(Publication, ACancelStopsTheTransferAndTheNextOneCompletes)
         writeBytes(slideshow + QStringLiteral("/images_h810/00%1-photo%1.jpg").arg(i), photo(i).repeated(20));
     PublicationRequest r = request(*server);
     writeBytes(r.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
-    if (!server->passwordLogin()) {
-        r.password.clear();
-        QFile::copy(server->clientKeyPath(), home + "/.ssh/id_ed25519");
-    }
+    if (!server->passwordLogin())
+        logInWithKey(r, *server);
     const QString album = server->root() + "/album";
     bool cancel = false;
     const PublicationHooks hooks{{}, [&] { return cancel; }, [&](int done, int) { cancel = cancel || done >= 1; }};
