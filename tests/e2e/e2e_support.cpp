@@ -23,6 +23,9 @@ constexpr int displaySeconds = 3;
 
 const QString chromium = QStringLiteral("/usr/bin/chromium");
 
+// The play script's exit code when the browser went away before the checks ended.
+constexpr int browserLostCode = 3;
+
 QString playScript()
 {
     return QStringLiteral(KELVORA_TEST_DATA) + "/../e2e/play_slideshow.mjs";
@@ -85,13 +88,25 @@ void BrowserTest::playInBrowser(const QJsonObject& expected)
 {
     const QString expectationsFile = home.filePath("expected.json");
     writeBytes(expectationsFile, QJsonDocument(expected).toJson());
-    QProcess node;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TMPDIR", home.path()); // the browser's profile, its downloads and its own files
-    node.setProcessEnvironment(environment);
-    node.setProcessChannelMode(QProcess::MergedChannels);
-    node.start("node", {playScript(), expectationsFile});
-    ASSERT_TRUE(node.waitForStarted(10000)) << node.errorString().toStdString();
-    ASSERT_TRUE(node.waitForFinished(300000));
-    EXPECT_EQ(node.exitCode(), 0) << node.readAll().toStdString();
+    // A browser that crashes under a loaded machine says nothing of the
+    // slideshow: it is started once more, and only a second loss fails.
+    QString lost;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QProcess node;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", home.path()); // the browser's profile, its downloads and its own files
+        node.setProcessEnvironment(environment);
+        node.setProcessChannelMode(QProcess::MergedChannels);
+        node.start("node", {playScript(), expectationsFile});
+        ASSERT_TRUE(node.waitForStarted(10000)) << node.errorString().toStdString();
+        ASSERT_TRUE(node.waitForFinished(300000));
+        const QString output = QString::fromUtf8(node.readAll());
+        if (node.exitCode() == browserLostCode) {
+            lost += output;
+            continue;
+        }
+        EXPECT_EQ(node.exitCode(), 0) << output.toStdString();
+        return;
+    }
+    ADD_FAILURE() << "the browser went away twice:\n" << lost.toStdString();
 }

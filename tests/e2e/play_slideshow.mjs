@@ -3,7 +3,9 @@
 // The expectations: { folder, title, subtitleText, signature, withZip,
 // startMode: "auto"|"manu", withComments, delaySeconds,
 // images: [{ name, width, height }], zip: { name, sha256 } }; with zip, the
-// cover's download link must download that file. Exits 0 when every check passes.
+// cover's download link must download that file. Exits 0 when every check
+// passes, 1 when one fails, and 3 when the browser itself went away (it
+// crashed or was killed) before the checks were done.
 import { chromium } from 'playwright-core';
 import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -27,6 +29,7 @@ const context = await chromium.launchPersistentContext(profile, {
          '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
 const page = context.pages()[0] ?? await context.newPage();
+let browserLost = false;
 
 // Opens a page, clicks the link with the given text and tells where it led.
 async function follow(from, linkText) {
@@ -106,12 +109,17 @@ try {
     const manualImg = await page.evaluate(() => document.querySelector('img')?.naturalWidth);
     check(manualImg === image.width, `${n}-manu: picture not loaded`);
   }
+} catch (error) {
+  if (!/has been closed|crashed/i.test(error.message)) throw error;
+  console.error(`the browser went away: ${error.message}`);
+  browserLost = true;
 } finally {
-  await context.close();
+  await context.close().catch(() => {});
   rmSync(profile, { recursive: true, force: true });
   rmSync(downloads, { recursive: true, force: true });
 }
 
+if (browserLost) process.exit(3);
 for (const failure of failures) console.error(failure);
 console.log(failures.length ? `${failures.length} checks failed` : 'every check passed');
 process.exit(failures.length ? 1 : 0);
