@@ -3,6 +3,7 @@
 // publication, an unchanged one, and one after a photo was inserted at the
 // front. Prints medians and ratios.
 #include "publish/publication_run.h"
+#include "publish/rclone_process.h"
 #include "tests/support/loopback_servers.h"
 
 #include <QCoreApplication>
@@ -133,7 +134,7 @@ int main(int argc, char** argv)
     }
     writePages(bench.slideshow, photos, "1");
 
-    std::vector<double> sftp, first, again;
+    std::vector<double> sftp, first, again, cold;
     int sentAgain = 0;
     for (int run = 0; run < runs; ++run) {
         const QString folder = bench.server->root() + QStringLiteral("/run%1").arg(run);
@@ -144,6 +145,10 @@ int main(int argc, char** argv)
         first.push_back(ms);
         sentAgain = std::max(sentAgain, bench.publish(folder, &ms).sent);
         again.push_back(ms);
+        // The same once Kelvora has started again: rclone starts and logs in anew.
+        RcloneProcess::stopKept();
+        sentAgain = std::max(sentAgain, bench.publish(folder, &ms).sent);
+        cold.push_back(ms);
     }
 
     // A photo inserted at the front: every image renumbered, the new one
@@ -160,13 +165,15 @@ int main(int argc, char** argv)
     double insertMs = 0;
     const PublicationOutcome inserted = bench.publish(folder, &insertMs);
 
-    const double sftpMs = median(sftp), firstMs = median(first), againMs = median(again);
+    const double sftpMs = median(sftp), firstMs = median(first), againMs = median(again), coldMs = median(cold);
     std::printf("publish_bench: %d photos, %.1f MB, sshd on loopback, median of %d\n", photos, folderBytes / 1e6, runs);
     std::printf("  OpenSSH sftp put -r          %8.0f ms\n", sftpMs);
     std::printf("  first publication            %8.0f ms   throughput %.2f x sftp's (goal >= 0.8)\n", firstMs,
                 sftpMs / firstMs);
     std::printf("  unchanged re-publication     %8.0f ms   %.1f %% of the first (goal <= 5 %%), %d files sent\n",
                 againMs, 100 * againMs / firstMs, sentAgain);
+    std::printf("    the same after Kelvora restarted %8.0f ms   %.1f %% of the first (rclone started, a new login)\n", coldMs,
+                100 * coldMs / firstMs);
     std::printf("  one photo inserted in front  %8.0f ms   %d sent, %d renamed, %lld bytes sent = %.2f x (one photo "
                 "+ the pages) (goal <= 1)\n",
                 insertMs, inserted.sent, inserted.renamed, static_cast<long long>(inserted.bytesSent),

@@ -10,6 +10,7 @@
 #include "record/slideshow_record.h"
 #include "text/atomic_file.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -42,16 +43,18 @@ private:
     void trustKnownHost();
     void trustHostKey();
     void writeKnownHosts(const QList<HostKey>& keys);
+    QString knownHostsFile() const;
     QStringList trustCertificate();
     RemoteLogin login(RcloneSession& session);
-    QHash<QString, ServerFile> listServer();
+    QHash<QString, ServerFile> listServer(const QString& fs, bool* there = nullptr);
+    void stageBeside(QHash<QString, ServerFile>& server);
     void carryOut(const PublicationPlan& plan);
     void rename(const QList<QPair<QString, QString>>& moves);
     void clearStaging(const QList<PublishedFile>& send);
     void send(const QList<PublishedFile>& files);
-    void send(const QList<PublishedFile>& files, int atOnce);
     void moveImagesIntoPlace(const QList<PublishedFile>& images);
-    void moveIntoPlace(const QStringList& rules, const QList<PublishedFile>& moved, bool imageFolder = false);
+    void moveIntoPlace(const QString& from, const QString& to, const QStringList& rules,
+                       const QList<PublishedFile>& moved);
     void remove(const QStringList& paths);
     QString listFile(const QStringList& paths);
     void runBulk(const char* method, QJsonObject parameters, const QStringList& paths);
@@ -68,7 +71,12 @@ private:
     const int port_;
     QTemporaryDir private_;
     std::optional<RcloneSession> session_;
+    RemoteLogin remote_;
     QString obscured_, fs_, stagingFs_;
+    // Where the files wait when the target is not there yet: a folder
+    // beside it, under the target's own definition, that takes its name
+    // once everything is in it. Empty when the target is there.
+    QString besideFs_;
     // The waiting images under the target's own definition: a folder that
     // neither holds nor is held by the target's image folder, so that it
     // can take that folder's name in one rename.
@@ -84,15 +92,13 @@ private:
     QMap<QString, PublishedFile> local_;
     PublicationOutcome outcome_;
     int done_ = 0, count_ = 0, lists_ = 0;
-    int copied_ = 0; // sent to the waiting folder, not yet in place
 };
 
 // Renames cost the server little: many go at once.
 constexpr int renamesAtOnce = 16;
-// Files sent at once: rclone's own default for photos, more for pages.
+// Files sent at once, as rclone does by default: more would cost new
+// logins to the server rather than save time.
 constexpr int transfersAtOnce = 4;
-constexpr int smallTransfersAtOnce = 16;
-constexpr qint64 smallFile = 64 * 1024;
 
 // Where the files wait, on the server, before they take their names: a
 // hidden folder of the target that no page links to.
@@ -117,6 +123,21 @@ QList<PublishedFile> filesWhere(const QList<PublishedFile>& files, Keep keep)
     QList<PublishedFile> kept;
     std::copy_if(files.begin(), files.end(), std::back_inserter(kept), keep);
     return kept;
+}
+
+// The folder beside `folder` where a publication into it waits while it is
+// not there: in its parent, hidden, named after it. Empty for the login's
+// own folder, which is always there.
+QString besideFolder(const QString& folder)
+{
+    QString path = folder;
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString name = path.mid(slash + 1);
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return {};
+    return path.left(slash + 1) + staging + u'-' + name;
 }
 
 bool validHost(const QString& host)
@@ -167,13 +188,14 @@ PublicationOutcome Publishing::run()
         return outcome_;
     if (!session_)
         session_.emplace(options);
-    const RemoteLogin remote = login(*session_);
-    fs_ = remoteFs(target_, remote);
+    remote_ = login(*session_);
+    fs_ = remoteFs(target_, remote_);
     stagingImages_ = below(below(fs_, staging), imageFolderName);
 
     QHash<QString, ServerFile> server;
+    bool targetThere = true;
     try {
-        server = listServer();
+        server = listServer(fs_, &targetThere);
     } catch (const Error&) {
         if (checkedInFull_)
             throw;
@@ -182,8 +204,10 @@ PublicationOutcome Publishing::run()
         trustHostKey();
         if (outcome_.declined)
             return outcome_;
-        server = listServer();
+        server = listServer(fs_, &targetThere);
     }
+    if (!targetThere)
+        stageBeside(server);
     server_ = server;
     // Only what is on the server as the last publication left it is ours:
     // a file someone changed or put there since is theirs.
@@ -257,7 +281,17 @@ void Publishing::writeKnownHosts(const QList<HostKey>& keys)
     QByteArray lines;
     for (const HostKey& key : keys)
         lines += (knownHostsName(host_, port_) + u' ' + key.type + u' ' + key.key + u'\n').toUtf8();
-    replaceFile(private_.filePath("known_hosts"), lines);
+    replaceFile(knownHostsFile(), lines);
+}
+
+// The keys rclone accepts for this server: a file of its own rclone's
+// folder, the same for each publication to it, so that rclone may keep its
+// connections from one to the next.
+QString Publishing::knownHostsFile() const
+{
+    const QByteArray server = (host_ + u':' + QString::number(port_)).toUtf8();
+    return QDir(session_->folder())
+        .filePath("known_hosts-" + QCryptographicHash::hash(server, QCryptographicHash::Sha256).toHex().left(16));
 }
 
 void Publishing::trustHostKey()
@@ -339,7 +373,7 @@ RemoteLogin Publishing::login(RcloneSession& session)
         }
     }
     if (target_.protocol == Protocol::Sftp) {
-        remote.knownHostsFile = private_.filePath("known_hosts");
+        remote.knownHostsFile = knownHostsFile();
         remote.useAgent = qEnvironmentVariableIsSet("SSH_AUTH_SOCK");
         remote.keyFile = userKeyFile();
     }
@@ -360,16 +394,20 @@ QJsonObject Publishing::call(const char* method, const QJsonObject& parameters)
     }
 }
 
-QHash<QString, ServerFile> Publishing::listServer()
+// The files below `fs`; none, with `there` false, when it is not there.
+QHash<QString, ServerFile> Publishing::listServer(const QString& fs, bool* there)
 {
     QJsonObject answer;
     try {
         answer = session_->call(QStringLiteral("operations/list"),
-                                {{"fs", fs_}, {"remote", ""}, {"opt", QJsonObject{{"recurse", true}, {"noMimeType", true}}}},
+                                {{"fs", fs}, {"remote", ""}, {"opt", QJsonObject{{"recurse", true}, {"noMimeType", true}}}},
                                 hooks_.cancelled);
     } catch (const RcloneError& error) {
-        if (error.status() == 404 || error.message().contains(QLatin1String("directory not found")))
-            return {}; // a first publication creates the folder
+        if (error.status() == 404 || error.message().contains(QLatin1String("directory not found"))) {
+            if (there)
+                *there = false;
+            return {};
+        }
         throw publicationError(error, host_, port_, secrets());
     }
     QHash<QString, ServerFile> files;
@@ -382,6 +420,22 @@ QHash<QString, ServerFile> Publishing::listServer()
     return files;
 }
 
+// A target that is not there yet gets the whole slideshow by one rename of
+// the folder beside it where the files waited: no visitor finds a page
+// before every file is there, and no file is renamed on its own. What a
+// cut publication left waiting there is listed as waiting.
+void Publishing::stageBeside(QHash<QString, ServerFile>& server)
+{
+    PublicationTarget beside = target_;
+    beside.folder = besideFolder(target_.folder);
+    if (beside.folder.isEmpty())
+        return;
+    besideFs_ = stagingFs_ = remoteFs(beside, remote_);
+    const QHash<QString, ServerFile> waiting = listServer(besideFs_);
+    for (auto file = waiting.begin(); file != waiting.end(); ++file)
+        server.insert(staging + u'/' + file.key(), file.value());
+}
+
 void Publishing::carryOut(const PublicationPlan& plan)
 {
     count_ = int(plan.moves.size() + plan.send.size() + plan.remove.size());
@@ -389,15 +443,19 @@ void Publishing::carryOut(const PublicationPlan& plan)
     rename(plan.moves);
     clearStaging(plan.send);
     send(plan.send);
+    if (!besideFs_.isEmpty()) {
+        moveIntoPlace(besideFs_, fs_, {}, plan.send);
+        return;
+    }
     // Images, then the pages that show them and the ZIP, then the cover
     // page that links the pages: a visitor never follows a link to a file
     // not yet there.
     const auto image = [](const PublishedFile& file) { return file.path.startsWith(imageFolderName + u'/'); };
     const auto cover = [](const PublishedFile& file) { return file.path == u"index.html"; };
     moveImagesIntoPlace(filesWhere(plan.send, image));
-    moveIntoPlace({"- /index.html", "+ **"},
+    moveIntoPlace(stagingFs_, fs_, {"- /index.html", "+ **"},
                   filesWhere(plan.send, [&](const PublishedFile& file) { return !image(file) && !cover(file); }));
-    moveIntoPlace({"+ /index.html", "- **"}, filesWhere(plan.send, cover));
+    moveIntoPlace(stagingFs_, fs_, {"+ /index.html", "- **"}, filesWhere(plan.send, cover));
     if (!plan.send.isEmpty())
         call("operations/rmdirs", {{"fs", stagingFs_}, {"remote", ""}, {"leaveRoot", false}});
     remove(plan.remove);
@@ -447,15 +505,6 @@ void Publishing::clearStaging(const QList<PublishedFile>& send)
 // half-written file under a name a page links to.
 void Publishing::send(const QList<PublishedFile>& files)
 {
-    // Small files cost the round trips of opening and closing them, not
-    // their bytes: many go at once.
-    const auto small = [](const PublishedFile& file) { return file.size < smallFile; };
-    send(filesWhere(files, [&](const PublishedFile& file) { return !small(file); }), transfersAtOnce);
-    send(filesWhere(files, small), smallTransfersAtOnce);
-}
-
-void Publishing::send(const QList<PublishedFile>& files, int atOnce)
-{
     if (files.isEmpty())
         return;
     QStringList paths;
@@ -465,14 +514,20 @@ void Publishing::send(const QList<PublishedFile>& files, int atOnce)
         session_->run(QStringLiteral("sync/copy"),
                       {{"srcFs", request_.slideshowFolder},
                        {"dstFs", stagingFs_},
-                       // With nothing left waiting, nothing there needs a look first.
-                       {"_config", QJsonObject{{"Transfers", atOnce}, {"Checkers", atOnce}, {"NoCheckDest", !waiting_}}},
+                       {"_config",
+                        QJsonObject{{"Transfers", transfersAtOnce},
+                                    {"Checkers", transfersAtOnce},
+                                    // Half the transfers on the largest files, half on
+                                    // the smallest: the pages' round trips are paid
+                                    // while the photos' bytes go.
+                                    {"OrderBy", "size,mixed,50"},
+                                    // With nothing left waiting, nothing there needs a look first.
+                                    {"NoCheckDest", !waiting_}}},
                        {"_filter", QJsonObject{{"FilesFromRaw", QJsonArray{listFile(paths)}}}}},
-                      hooks_.cancelled, [&](int transferred) { step(copied_ + std::min(transferred, int(files.size()))); });
+                      hooks_.cancelled, [&](int transferred) { step(std::min(transferred, int(files.size()))); });
     } catch (const RcloneError& error) {
         throw publicationError(error, host_, port_, secrets());
     }
-    copied_ += int(files.size());
 }
 
 // A server without the image folder gets it whole, by one rename of the
@@ -483,20 +538,22 @@ void Publishing::moveImagesIntoPlace(const QList<PublishedFile>& images)
         return path.startsWith(imageFolderName + u'/');
     });
     if (folderThere)
-        moveIntoPlace({"+ /" + imageFolderName + "/**", "- **"}, images);
+        moveIntoPlace(stagingFs_, fs_, {"+ /" + imageFolderName + "/**", "- **"}, images);
     else
-        moveIntoPlace({}, images, true);
+        moveIntoPlace(stagingImages_, below(fs_, imageFolderName), {}, images);
 }
 
-// Moves out of the waiting folder the files its filter `rules` select,
-// which are `moved`; or its whole image folder, to where there is none.
-void Publishing::moveIntoPlace(const QStringList& rules, const QList<PublishedFile>& moved, bool imageFolder)
+// Moves from the waiting folder `from` to `to` the files the filter `rules`
+// select, which are `moved`; without rules, the whole folder, in one
+// rename where `to` is not there.
+void Publishing::moveIntoPlace(const QString& from, const QString& to, const QStringList& rules,
+                               const QList<PublishedFile>& moved)
 {
     if (moved.isEmpty())
         return;
     moving_ = moved;
-    QJsonObject parameters{{"srcFs", imageFolder ? stagingImages_ : stagingFs_},
-                           {"dstFs", imageFolder ? below(fs_, imageFolderName) : fs_},
+    QJsonObject parameters{{"srcFs", from},
+                           {"dstFs", to},
                            {"deleteEmptySrcDirs", true},
                            // Moved whatever the times say; between the two
                            // definitions of one remote, by renames on the server.
@@ -516,7 +573,6 @@ void Publishing::moveIntoPlace(const QStringList& rules, const QList<PublishedFi
         ++outcome_.sent;
         outcome_.bytesSent += file.size;
         ++done_;
-        --copied_;
     }
     moving_.clear();
     step();
@@ -567,7 +623,7 @@ void Publishing::keepManifest()
     if (done_ == 0 && kept_ && sameTarget(*kept_, target_) && kept_->files == manifest_)
         return; // nothing changed on the server, nor in what is known of it
     try {
-        const QHash<QString, ServerFile> server = listServer();
+        const QHash<QString, ServerFile> server = listServer(fs_);
         // A move into place that failed part way: the files that left the
         // waiting folder took their names.
         for (const PublishedFile& file : std::as_const(moving_))

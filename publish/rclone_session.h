@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QJsonObject>
-#include <QProcess>
+#include "publish/rclone_process.h"
+
 #include <QString>
-#include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 // An error rclone answered with, as it worded it, and the HTTP status of
@@ -24,20 +25,18 @@ private:
 // The call was given up because the user cancelled it.
 struct RcloneCancelled {};
 
-// One rclone, started for one publication and stopped with it, driven
-// through its remote-control interface on loopback. It never reads or
-// writes the user's own rclone configuration: it runs with an empty one,
-// its caches in a private temporary folder, and the interface's login made
-// of random bytes for this session alone. What it is told, passwords
-// included, travels only through that interface, never through its command
-// line or its environment.
+// One publication's use of rclone, driven through its remote-control
+// interface on loopback (RcloneProcess: the one the last publication left,
+// when it was started the same way). What rclone is told, passwords
+// included, travels only through that interface, never through its
+// command line or its environment.
 class RcloneSession {
 public:
-    // Starts rclone, without waiting for it to be ready: the first call
-    // waits, so that what the caller does meanwhile overlaps its start.
+    // Takes or starts rclone, without waiting for it to be ready: the first
+    // call waits, so that what the caller does meanwhile overlaps its start.
     // `options` are added to its command line: never a secret.
     explicit RcloneSession(const QStringList& options = {});
-    ~RcloneSession(); // stops rclone, interrupting what it is doing
+    ~RcloneSession(); // leaves rclone to the next publication
 
     RcloneSession(const RcloneSession&) = delete;
     RcloneSession& operator=(const RcloneSession&) = delete;
@@ -57,23 +56,17 @@ public:
     QJsonObject run(const QString& method, QJsonObject parameters, const std::function<bool()>& cancelled,
                     const std::function<void(int transferred)>& polled);
 
-    // `password` in the form rclone's configuration takes it.
+    // `password` in the form rclone's configuration takes it, the same each
+    // time for one rclone.
     QString obscured(const QString& password);
 
-    // A private folder of this session, removed with it.
-    QString folder() const { return folder_.path(); }
+    // A private folder of this rclone, removed with it.
+    QString folder() const;
 
 private:
     void waitReady(const std::function<bool()>& cancelled);
-    void stop();
 
-    QTemporaryDir folder_;
-    QProcess process_;
-    QByteArray authorization_;
-    quint16 port_ = 0;
-    bool ready_ = false;
-    int jobs_ = 0;
+    std::shared_ptr<RcloneProcess> process_;
 };
 
-// The rclone program on PATH, or an empty string.
-QString rcloneProgram();
+

@@ -1,0 +1,250 @@
+#include "publish/rclone_process.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTcpServer>
+
+#include <fcntl.h>
+#include <future>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// How long an rclone nobody uses waits for the next publication.
+constexpr std::chrono::minutes idleLimit{5};
+
+// A port of the loopback interface that nothing listens on now, for
+// rclone to take.
+quint16 freeLoopbackPort()
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+}
+
+QByteArray randomToken()
+{
+    QByteArray bytes(24, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// The user's environment without any RCLONE_ setting of theirs.
+QStringList userEnvironment()
+{
+    QStringList environment = QProcessEnvironment::systemEnvironment().toStringList();
+    environment.removeIf([](const QString& entry) { return entry.startsWith(QLatin1String("RCLONE_")); });
+    environment.sort();
+    return environment;
+}
+
+std::vector<QByteArray> encoded(const QStringList& strings)
+{
+    std::vector<QByteArray> bytes;
+    for (const QString& string : strings)
+        bytes.push_back(QFile::encodeName(string));
+    return bytes;
+}
+
+std::vector<char*> pointers(std::vector<QByteArray>& strings)
+{
+    std::vector<char*> list;
+    for (QByteArray& string : strings)
+        list.push_back(string.data());
+    list.push_back(nullptr);
+    return list;
+}
+
+// Starts `arguments` with `environment`, its output to /dev/null, to be
+// killed by the kernel when the calling thread ends. Only what is safe
+// between fork and exec in a program with threads runs in the child.
+pid_t spawn(std::vector<QByteArray>& arguments, std::vector<QByteArray>& environment)
+{
+    std::vector<char*> argv = pointers(arguments), envp = pointers(environment);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+    }
+    close_range(3, ~0U, 0); // nothing of Kelvora's open files
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+}
+
+} // namespace
+
+namespace {
+
+// The rclone the last publication was given.
+struct Kept {
+    std::mutex mutex;
+    std::shared_ptr<RcloneProcess> last;
+};
+
+Kept& kept()
+{
+    static Kept kept;
+    return kept;
+}
+
+} // namespace
+
+std::shared_ptr<RcloneProcess> RcloneProcess::kept(const QStringList& options)
+{
+    Kept& kept = ::kept();
+    const std::lock_guard lock(kept.mutex);
+    if (!kept.last || !kept.last->sameStart(options, userEnvironment()) || !kept.last->running())
+        kept.last = std::make_shared<RcloneProcess>(options);
+    return kept.last;
+}
+
+void RcloneProcess::stopKept()
+{
+    Kept& kept = ::kept();
+    const std::lock_guard lock(kept.mutex);
+    kept.last.reset();
+}
+
+RcloneProcess::RcloneProcess(const QStringList& options)
+    : options_(options), environment_(userEnvironment())
+{
+    const QString program = rcloneProgram();
+    port_ = freeLoopbackPort();
+    if (program.isEmpty() || !folder_.isValid() || port_ == 0)
+        return; // the first call says so
+    const QByteArray user = randomToken(), password = randomToken();
+    authorization_ = "Basic " + (user + ':' + password).toBase64();
+    const QString folder = folder_.path();
+    QStringList environment = environment_;
+    environment << "RCLONE_CONFIG=" + folder + "/absent/rclone.conf" << "RCLONE_CACHE_DIR=" + folder + "/cache"
+                << "RCLONE_TEMP_DIR=" + folder << "RCLONE_RC_USER=" + QString::fromLatin1(user)
+                << "RCLONE_RC_PASS=" + QString::fromLatin1(password);
+    // Connections that fail give up within a quarter of a minute; a
+    // transfer that stops moving, within a minute. Nothing rclone says is
+    // kept: its messages could name what it was given.
+    const QStringList arguments = QStringList{program,
+                                              "rcd",
+                                              "--rc-addr",
+                                              QStringLiteral("127.0.0.1:%1").arg(port_),
+                                              "--log-file",
+                                              "/dev/null",
+                                              "--ask-password=false",
+                                              "--contimeout",
+                                              "15s",
+                                              "--timeout",
+                                              "60s",
+                                              "--low-level-retries",
+                                              "3",
+                                              "--retries",
+                                              "1"} +
+                                  options;
+    std::promise<void> spawned;
+    std::future<void> done = spawned.get_future();
+    keeper_ = std::thread([this, &spawned, arguments = encoded(arguments), environment = encoded(environment)]() mutable {
+        {
+            const std::lock_guard lock(mutex_);
+            pid_ = spawn(arguments, environment);
+            lastUse_ = std::chrono::steady_clock::now();
+        }
+        spawned.set_value();
+        if (pid_ > 0)
+            keep();
+    });
+    done.wait();
+}
+
+// Lives as long as rclone does: stops it when told to, or once nobody has
+// held it for idleLimit.
+void RcloneProcess::keep()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (stopping_ || exited_)
+            break;
+        if (holders_ > 0)
+            changed_.wait(lock);
+        else if (changed_.wait_until(lock, lastUse_ + idleLimit) == std::cv_status::timeout && holders_ == 0 &&
+                 std::chrono::steady_clock::now() >= lastUse_ + idleLimit)
+            break;
+    }
+    if (!exited_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        exited_ = true;
+    }
+}
+
+RcloneProcess::~RcloneProcess()
+{
+    stop();
+    if (keeper_.joinable())
+        keeper_.join();
+}
+
+bool RcloneProcess::sameStart(const QStringList& options, const QStringList& environment) const
+{
+    return options_ == options && environment_ == environment;
+}
+
+bool RcloneProcess::running()
+{
+    const std::lock_guard lock(mutex_);
+    if (pid_ > 0 && !exited_ && !stopping_ && waitpid(pid_, nullptr, WNOHANG) == pid_)
+        exited_ = true;
+    return pid_ > 0 && !exited_ && !stopping_;
+}
+
+void RcloneProcess::stop()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+}
+
+void RcloneProcess::hold()
+{
+    const std::lock_guard lock(mutex_);
+    ++holders_;
+}
+
+void RcloneProcess::release()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        --holders_;
+        lastUse_ = std::chrono::steady_clock::now();
+    }
+    changed_.notify_all();
+}
+
+QString RcloneProcess::obscured(const QString& password)
+{
+    const std::lock_guard lock(mutex_);
+    return obscured_.value(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256));
+}
+
+void RcloneProcess::setObscured(const QString& password, const QString& obscured)
+{
+    const std::lock_guard lock(mutex_);
+    obscured_.insert(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256), obscured);
+}
+
+QString rcloneProgram()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("rclone"));
+}

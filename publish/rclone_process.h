@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <sys/types.h>
+#include <thread>
+
+// One `rclone rcd`, listening on a free port of the loopback interface
+// behind a login of random bytes, with an empty configuration of its own
+// and its caches in a private temporary folder. A publication takes the
+// one the last publication left when it was started the same way
+// (kept()): a second publication soon after the first pays neither
+// rclone's start nor, while rclone keeps them, new logins to the server.
+//
+// It is stopped once nobody has used it for a few minutes, when another is
+// needed, when Kelvora exits, and by the kernel when Kelvora ends any
+// other way: it is started by a thread of its own that lives as long as
+// it does, and rclone is told to end with that thread.
+class RcloneProcess {
+public:
+    // The rclone started with `options` on its command line that the last
+    // caller was given, when it still runs; else a new one, and the old one
+    // is stopped once nobody holds it.
+    static std::shared_ptr<RcloneProcess> kept(const QStringList& options);
+
+    // Stops the kept rclone now, as Kelvora's exit does.
+    static void stopKept();
+
+    explicit RcloneProcess(const QStringList& options);
+    ~RcloneProcess(); // stops rclone
+
+    RcloneProcess(const RcloneProcess&) = delete;
+    RcloneProcess& operator=(const RcloneProcess&) = delete;
+
+    // False when rclone could not be started at all (not installed, no
+    // free port, no private folder).
+    bool started() const { return pid_ > 0; }
+    bool running();
+    void stop();
+
+    quint16 port() const { return port_; }
+    // The value of the Authorization header its interface asks for.
+    QByteArray authorization() const { return authorization_; }
+    QString folder() const { return folder_.path(); }
+
+    // Held while a publication uses it: it is not stopped for being idle.
+    void hold();
+    void release();
+
+    // Whether its interface answered once already.
+    bool ready() const { return ready_; }
+    void setReady() { ready_ = true; }
+
+    // `password` in rclone's obscured form, as this rclone first gave it:
+    // the same remote for the same login, and so the connections rclone
+    // keeps. Empty when it was not asked yet.
+    QString obscured(const QString& password);
+    void setObscured(const QString& password, const QString& obscured);
+
+private:
+    void keep();
+    bool sameStart(const QStringList& options, const QStringList& environment) const;
+
+    const QStringList options_;
+    QStringList environment_; // as the user's is, without what is rclone's own
+    QTemporaryDir folder_;
+    quint16 port_ = 0;
+    QByteArray authorization_;
+    std::atomic<bool> ready_ = false;
+    QHash<QByteArray, QString> obscured_; // by the password's SHA-256
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread keeper_;
+    pid_t pid_ = 0;
+    bool exited_ = false, stopping_ = false;
+    int holders_ = 0;
+    std::chrono::steady_clock::time_point lastUse_;
+};
+
+// The rclone program on PATH, or an empty string.
+QString rcloneProgram();
