@@ -46,6 +46,7 @@ public:
     bool running();
     void stop();
 
+    pid_t pid() const { return pid_; }
     quint16 port() const { return port_; }
     // The value of the Authorization header its interface asks for.
     QByteArray authorization() const { return authorization_; }

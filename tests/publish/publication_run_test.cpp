@@ -121,6 +121,13 @@ protected:
     Answers answers;
 };
 
+// What the folder that holds the target holds: the target alone once a
+// publication is over, nothing left waiting beside it.
+QStringList besideTarget(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 void expectCounts(const PublicationOutcome& outcome, int sent, int renamed, int removed, int unchanged)
 {
     EXPECT_EQ(outcome.sent, sent);
@@ -144,6 +151,7 @@ TEST_F(Publication, SendsTheSlideshowThenOnlyWhatChanged)
     expectCounts(outcome, 11, 0, 0, 0);
     EXPECT_EQ(outcome.address, QStringLiteral("sftp://kelvora@127.0.0.1:%1%2").arg(server->port()).arg(album));
     EXPECT_EQ(filesBelow(album), published());
+    EXPECT_EQ(besideTarget(server->root()), QStringList{"album"});
     // The unknown server was asked about once, by its fingerprint, and is now known.
     ASSERT_EQ(answers.asked.size(), 1);
     EXPECT_TRUE(answers.asked[0].contains(server->hostFingerprint()));
@@ -269,6 +277,7 @@ TEST_F(Publication, ACutConnectionLeavesNoHalfFileAndTheNextOneSendsTheRest)
 
     publish(r);
     EXPECT_EQ(filesBelow(album), published());
+    EXPECT_EQ(besideTarget(server->root()), QStringList{"album"});
 }
 
 // FTP with and without TLS, and WebDAV over HTTPS: the slideshow arrives
