@@ -106,8 +106,10 @@ std::shared_ptr<RcloneProcess> RcloneProcess::kept(const QStringList& options)
 {
     Kept& kept = ::kept();
     const std::lock_guard lock(kept.mutex);
-    if (!kept.last || !kept.last->sameStart(options, userEnvironment()) || !kept.last->running())
-        kept.last = std::make_shared<RcloneProcess>(options);
+    if (kept.last && kept.last->sameStart(options, userEnvironment()) && kept.last->holdIfRunning())
+        return kept.last;
+    kept.last = std::make_shared<RcloneProcess>(options);
+    kept.last->hold();
     return kept.last;
 }
 
@@ -199,12 +201,17 @@ bool RcloneProcess::sameStart(const QStringList& options, const QStringList& env
     return options_ == options && environment_ == environment;
 }
 
-bool RcloneProcess::running()
+bool RcloneProcess::alive()
 {
-    const std::lock_guard lock(mutex_);
     if (pid_ > 0 && !exited_ && !stopping_ && waitpid(pid_, nullptr, WNOHANG) == pid_)
         exited_ = true;
     return pid_ > 0 && !exited_ && !stopping_;
+}
+
+bool RcloneProcess::running()
+{
+    const std::lock_guard lock(mutex_);
+    return alive();
 }
 
 void RcloneProcess::stop()
@@ -214,6 +221,15 @@ void RcloneProcess::stop()
         stopping_ = true;
     }
     changed_.notify_all();
+}
+
+bool RcloneProcess::holdIfRunning()
+{
+    const std::lock_guard lock(mutex_);
+    if (!alive())
+        return false;
+    ++holders_;
+    return true;
 }
 
 void RcloneProcess::hold()

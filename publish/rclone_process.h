@@ -28,7 +28,8 @@ class RcloneProcess {
 public:
     // The rclone started with `options` on its command line that the last
     // caller was given, when it still runs; else a new one, and the old one
-    // is stopped once nobody holds it.
+    // is stopped once nobody holds it. Either way held for the caller, who
+    // releases it.
     static std::shared_ptr<RcloneProcess> kept(const QStringList& options);
 
     // Stops the kept rclone now, as Kelvora's exit does.
@@ -54,6 +55,7 @@ public:
 
     // Held while a publication uses it: it is not stopped for being idle.
     void hold();
+    bool holdIfRunning(); // false, and not held, when it no longer runs
     void release();
 
     // Whether its interface answered once already.
@@ -68,6 +70,7 @@ public:
 
 private:
     void keep();
+    bool alive(); // with mutex_ held
     bool sameStart(const QStringList& options, const QStringList& environment) const;
 
     const QStringList options_;

@@ -40,7 +40,6 @@ RcloneError::RcloneError(const QString& message, int status)
 RcloneSession::RcloneSession(const QStringList& options)
     : process_(RcloneProcess::kept(options))
 {
-    process_->hold();
 }
 
 RcloneSession::~RcloneSession()

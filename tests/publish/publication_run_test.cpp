@@ -271,9 +271,10 @@ TEST_F(Publication, ACutConnectionLeavesNoHalfFileAndTheNextOneSendsTheRest)
     EXPECT_TRUE(proxy->hasCut());
     // Whatever took a slideshow name is whole.
     const Files whole = published();
-    for (const auto& [path, bytes] : filesBelow(album).asKeyValueRange())
+    for (const auto& [path, bytes] : filesBelow(album).asKeyValueRange()) {
         if (!path.startsWith(".kelvora-envoi/"))
             EXPECT_EQ(bytes, whole.value(path)) << path.toStdString();
+    }
 
     publish(r);
     EXPECT_EQ(filesBelow(album), published());
@@ -355,9 +356,10 @@ TEST_F(Publication, ACancelStopsTheTransferAndTheNextOneCompletes)
     EXPECT_THROW(publishSlideshow(r, hooks), RcloneCancelled);
     EXPECT_FALSE(QFileInfo::exists(album + "/index.html"));
     const Files whole = published();
-    for (const auto& [path, bytes] : filesBelow(album).asKeyValueRange())
+    for (const auto& [path, bytes] : filesBelow(album).asKeyValueRange()) {
         if (!path.startsWith(".kelvora-envoi/"))
             EXPECT_EQ(bytes, whole.value(path)) << path.toStdString();
+    }
 
     publish(r);
     EXPECT_EQ(filesBelow(album), published());

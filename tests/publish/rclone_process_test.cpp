@@ -31,6 +31,14 @@ bool ended(pid_t pid, int withinMs = 5000)
     return false;
 }
 
+// The process of the rclone a publication started with `options` would take.
+pid_t keptPid(const QStringList& options)
+{
+    const std::shared_ptr<RcloneProcess> process = RcloneProcess::kept(options);
+    process->release();
+    return process->pid();
+}
+
 } // namespace
 
 TEST(RcloneProcess, IsTakenAgainUntilAnotherIsNeeded)
@@ -41,20 +49,20 @@ TEST(RcloneProcess, IsTakenAgainUntilAnotherIsNeeded)
     {
         RcloneSession session;
         session.call("rc/noop", {});
-        first = RcloneProcess::kept({})->pid();
+        first = keptPid({});
     }
     {
         // The next publication, started the same way, finds it answering.
         RcloneSession session;
-        EXPECT_EQ(RcloneProcess::kept({})->pid(), first);
+        EXPECT_EQ(keptPid({}), first);
         session.call("rc/noop", {});
     }
     // One started otherwise replaces it, and the first one ends.
     RcloneSession other({"--no-check-certificate"});
     other.call("rc/noop", {});
-    EXPECT_NE(RcloneProcess::kept({"--no-check-certificate"})->pid(), first);
+    EXPECT_NE(keptPid({"--no-check-certificate"}), first);
     EXPECT_TRUE(ended(first));
-    const pid_t second = RcloneProcess::kept({"--no-check-certificate"})->pid();
+    const pid_t second = keptPid({"--no-check-certificate"});
     RcloneProcess::stopKept();
     EXPECT_FALSE(ended(second, 200)) << "stopped while a publication still held it";
 }
@@ -67,7 +75,7 @@ TEST(RcloneProcess, EndsWhenKelvoraEndsWithoutCleaningUp)
     if (inChildRun()) {
         RcloneSession session;
         session.call("rc/noop", {});
-        writeBytes(qEnvironmentVariable(pidFile), QByteArray::number(RcloneProcess::kept({})->pid()));
+        writeBytes(qEnvironmentVariable(pidFile), QByteArray::number(keptPid({})));
         std::_Exit(0); // no destructor runs: as a crash ends it
     }
     QTemporaryDir dir;
