@@ -272,8 +272,9 @@ TEST_F(Publication, ACutConnectionLeavesNoHalfFileAndTheNextOneSendsTheRest)
     // Whatever took a slideshow name is whole.
     const Files whole = published();
     for (const auto& [path, bytes] : filesBelow(album).asKeyValueRange()) {
-        if (!path.startsWith(".kelvora-envoi/"))
+        if (!path.startsWith(".kelvora-envoi/")) {
             EXPECT_EQ(bytes, whole.value(path)) << path.toStdString();
+        }
     }
 
     publish(r);
@@ -357,8 +358,9 @@ TEST_F(Publication, ACancelStopsTheTransferAndTheNextOneCompletes)
     EXPECT_FALSE(QFileInfo::exists(album + "/index.html"));
     const Files whole = published();
     for (const auto& [path, bytes] : filesBelow(album).asKeyValueRange()) {
-        if (!path.startsWith(".kelvora-envoi/"))
+        if (!path.startsWith(".kelvora-envoi/")) {
             EXPECT_EQ(bytes, whole.value(path)) << path.toStdString();
+        }
     }
 
     publish(r);
