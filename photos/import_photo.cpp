@@ -1,6 +1,5 @@
 #include "photos/import_photo.h"
 
-#include "photos/jpeg_fit.h"
 #include "photos/memory_budget.h"
 #include "photos/photo_library.h"
 #include "photos/picture_header.h"
@@ -91,59 +90,6 @@ VipsImagePtr srgb(VipsImagePtr image)
     return image;
 }
 
-int orientationOf(VipsImage* header)
-{
-    int orientation = 1;
-    if (vips_image_get_typeof(header, VIPS_META_ORIENTATION) != 0)
-        vips_image_get_int(header, VIPS_META_ORIENTATION, &orientation);
-    return orientation;
-}
-
-bool isJpeg(VipsImage* header)
-{
-    const char* loader = nullptr;
-    return vips_image_get_typeof(header, VIPS_META_LOADER) != 0 &&
-           vips_image_get_string(header, VIPS_META_LOADER, &loader) == 0 && loader != nullptr &&
-           QByteArrayView(loader).startsWith("jpegload");
-}
-
-// The thumbnail call's picture made from a JPEG's reduced decode instead:
-// the same size, turned upright and converted through the picture's
-// profile the same way, its pixels within a fraction of a grey level of
-// it. Nothing when the JPEG is not one fittedJpeg() takes.
-std::optional<VipsImagePtr> fittedFromJpeg(const QByteArray& name, VipsImage* header, VipsImage* thumbnail,
-                                           bool withProfile, RgbPixels& pixels)
-{
-    const int orientation = orientationOf(header);
-    const bool turned = orientation >= 5 && orientation <= 8;
-    QSize fit(vips_image_get_width(thumbnail), vips_image_get_height(thumbnail));
-    if (turned)
-        fit.transpose();
-    std::optional<RgbPixels> fitted = fittedJpeg(name, fit);
-    if (!fitted)
-        return std::nullopt;
-    pixels = std::move(*fitted);
-    VipsImagePtr image(vips_image_new_from_memory(pixels.bytes.data(), pixels.bytes.size(), fit.width(), fit.height(),
-                                                  3, VIPS_FORMAT_UCHAR));
-    if (!image)
-        throw UnreadablePhoto(QStringLiteral("image endommagée"));
-    if (withProfile) {
-        const void* data = nullptr;
-        size_t size = 0;
-        vips_image_get_blob(header, VIPS_META_ICC_NAME, &data, &size);
-        vips_image_set_blob_copy(image.get(), VIPS_META_ICC_NAME, data, size);
-        image = made([&](VipsImage** out) {
-            return vips_icc_transform(image.get(), out, "srgb", "embedded", TRUE, "intent", VIPS_INTENT_RELATIVE,
-                                      nullptr);
-        });
-    }
-    if (orientation >= 2 && orientation <= 8) {
-        vips_image_set_int(image.get(), VIPS_META_ORIENTATION, orientation);
-        image = made([&](VipsImage** out) { return vips_autorot(image.get(), out, nullptr); });
-    }
-    return image;
-}
-
 QByteArray baselineJpeg(VipsImage* image)
 {
     void* data = nullptr;
@@ -171,15 +117,7 @@ QByteArray webJpeg(const QByteArray& source, QSize box, DecodeBudget& budget, co
                 .arg(vips_image_get_height(header.get()))
                 .arg((cost + megabyte - 1) / megabyte)
                 .arg(budget.bytes() / megabyte));
-    const bool withProfile = hasFittingProfile(header.get());
-    // Only the thumbnail's header is made here; its pixels, only when the
-    // JPEG's own reduced decode cannot stand in for them.
-    VipsImagePtr thumbnail = fitted(source, box, withProfile);
-    RgbPixels pixels;
-    if (isJpeg(header.get()) && !(withProfile && vips_image_get_bands(header.get()) < 3))
-        if (std::optional<VipsImagePtr> image = fittedFromJpeg(source, header.get(), thumbnail.get(), withProfile, pixels))
-            thumbnail = std::move(*image);
-    return baselineJpeg(srgb(std::move(thumbnail)).get());
+    return baselineJpeg(srgb(fitted(source, box, hasFittingProfile(header.get()))).get());
 }
 
 DecodeBudget& processDecodeBudget()
