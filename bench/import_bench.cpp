@@ -568,6 +568,7 @@ int timedImport(const QString& originals, const QString& slideshows, int workers
 void printCount(const QString& root, int cores, int runs)
 {
     const QByteArray jpeg = cameraLikeJpeg(1600, 1200);
+    QDir().mkpath(root);
     const QString first = root + "/photo.JPG";
     save(first, jpeg);
     for (const int count : {200, 2000}) {
