@@ -165,6 +165,18 @@ int main(int argc, char** argv)
     double insertMs = 0;
     const PublicationOutcome inserted = bench.publish(folder, &insertMs);
 
+    // The first publication into a folder that is there already, empty, as
+    // a web space's own folder is: the files then take their names one by one.
+    std::vector<double> intoFolder;
+    for (int run = 0; run < runs; ++run) {
+        const QString folder = bench.server->root() + QStringLiteral("/there%1").arg(run);
+        QDir().mkpath(folder);
+        QFile::remove(bench.slideshow + "/.kelvora.json");
+        double ms = 0;
+        bench.publish(folder, &ms);
+        intoFolder.push_back(ms);
+    }
+
     const double sftpMs = median(sftp), firstMs = median(first), againMs = median(again), coldMs = median(cold);
     std::printf("publish_bench: %d photos, %.1f MB, sshd on loopback, median of %d\n", photos, folderBytes / 1e6, runs);
     std::printf("  OpenSSH sftp put -r          %8.0f ms\n", sftpMs);
@@ -174,6 +186,8 @@ int main(int argc, char** argv)
                 againMs, 100 * againMs / firstMs, sentAgain);
     std::printf("    the same after Kelvora restarted %8.0f ms   %.1f %% of the first (rclone started, a new login)\n", coldMs,
                 100 * coldMs / firstMs);
+    std::printf("  first, into an empty folder  %8.0f ms   throughput %.2f x sftp's\n", median(intoFolder),
+                sftpMs / median(intoFolder));
     std::printf("  one photo inserted in front  %8.0f ms   %d sent, %d renamed, %lld bytes sent = %.2f x (one photo "
                 "+ the pages) (goal <= 1)\n",
                 insertMs, inserted.sent, inserted.renamed, static_cast<long long>(inserted.bytesSent),
