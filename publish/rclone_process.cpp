@@ -84,40 +84,36 @@ pid_t spawn(std::vector<QByteArray>& arguments, std::vector<QByteArray>& environ
     _exit(127);
 }
 
-} // namespace
-
-namespace {
-
 // The rclone the last publication was given.
-struct Kept {
+struct LastGiven {
     std::mutex mutex;
-    std::shared_ptr<RcloneProcess> last;
+    std::shared_ptr<RcloneProcess> process;
 };
 
-Kept& kept()
+LastGiven& lastGiven()
 {
-    static Kept kept;
-    return kept;
+    static LastGiven last;
+    return last;
 }
 
 } // namespace
 
 std::shared_ptr<RcloneProcess> RcloneProcess::kept(const QStringList& options)
 {
-    Kept& kept = ::kept();
-    const std::lock_guard lock(kept.mutex);
-    if (kept.last && kept.last->sameStart(options, userEnvironment()) && kept.last->holdIfRunning())
-        return kept.last;
-    kept.last = std::make_shared<RcloneProcess>(options);
-    kept.last->hold();
-    return kept.last;
+    LastGiven& last = lastGiven();
+    const std::lock_guard lock(last.mutex);
+    if (last.process && last.process->sameStart(options, userEnvironment()) && last.process->holdIfRunning())
+        return last.process;
+    last.process = std::make_shared<RcloneProcess>(options);
+    last.process->hold();
+    return last.process;
 }
 
 void RcloneProcess::stopKept()
 {
-    Kept& kept = ::kept();
-    const std::lock_guard lock(kept.mutex);
-    kept.last.reset();
+    LastGiven& last = lastGiven();
+    const std::lock_guard lock(last.mutex);
+    last.process.reset();
 }
 
 RcloneProcess::RcloneProcess(const QStringList& options)
@@ -173,14 +169,13 @@ RcloneProcess::RcloneProcess(const QStringList& options)
 void RcloneProcess::keep()
 {
     std::unique_lock lock(mutex_);
-    for (;;) {
-        if (stopping_ || exited_)
-            break;
+    while (!stopping_ && !exited_) {
         if (holders_ > 0)
             changed_.wait(lock);
-        else if (changed_.wait_until(lock, lastUse_ + idleLimit) == std::cv_status::timeout && holders_ == 0 &&
-                 std::chrono::steady_clock::now() >= lastUse_ + idleLimit)
+        else if (std::chrono::steady_clock::now() >= lastUse_ + idleLimit)
             break;
+        else
+            changed_.wait_until(lock, lastUse_ + idleLimit);
     }
     if (!exited_) {
         kill(pid_, SIGKILL);

@@ -53,9 +53,8 @@ public:
     QByteArray authorization() const { return authorization_; }
     QString folder() const { return folder_.path(); }
 
-    // Held while a publication uses it: it is not stopped for being idle.
-    void hold();
-    bool holdIfRunning(); // false, and not held, when it no longer runs
+    // Held from kept() until a publication is done with it: it is not
+    // stopped for being idle meanwhile.
     void release();
 
     // Whether its interface answered once already.
@@ -71,6 +70,8 @@ public:
 private:
     void keep();
     bool alive(); // with mutex_ held
+    void hold();
+    bool holdIfRunning(); // false, and not held, when it no longer runs
     bool sameStart(const QStringList& options, const QStringList& environment) const;
 
     const QStringList options_;

@@ -100,6 +100,18 @@ protected:
         return files;
     }
 
+    // Whatever took a slideshow name below `album` is that file whole; what
+    // still waits there may be cut short.
+    void expectWholeUnderSlideshowNames(const QString& album) const
+    {
+        const Files whole = published();
+        for (const auto& [path, bytes] : filesBelow(album).asKeyValueRange()) {
+            if (!path.startsWith(".kelvora-envoi/")) {
+                EXPECT_EQ(bytes, whole.value(path)) << path.toStdString();
+            }
+        }
+    }
+
     // No password: the user's own key, as one without an SSH agent has.
     void logInWithKey(PublicationRequest& r, const SshServer& server) const
     {
@@ -269,13 +281,7 @@ TEST_F(Publication, ACutConnectionLeavesNoHalfFileAndTheNextOneSendsTheRest)
         // rclone may also carry on over a new connection
     }
     EXPECT_TRUE(proxy->hasCut());
-    // Whatever took a slideshow name is whole.
-    const Files whole = published();
-    for (const auto& [path, bytes] : filesBelow(album).asKeyValueRange()) {
-        if (!path.startsWith(".kelvora-envoi/")) {
-            EXPECT_EQ(bytes, whole.value(path)) << path.toStdString();
-        }
-    }
+    expectWholeUnderSlideshowNames(album);
 
     publish(r);
     EXPECT_EQ(filesBelow(album), published());
@@ -356,12 +362,7 @@ TEST_F(Publication, ACancelStopsTheTransferAndTheNextOneCompletes)
     const PublicationHooks hooks{{}, [&] { return cancel; }, [&](int done, int) { cancel = cancel || done >= 1; }};
     EXPECT_THROW(publishSlideshow(r, hooks), RcloneCancelled);
     EXPECT_FALSE(QFileInfo::exists(album + "/index.html"));
-    const Files whole = published();
-    for (const auto& [path, bytes] : filesBelow(album).asKeyValueRange()) {
-        if (!path.startsWith(".kelvora-envoi/")) {
-            EXPECT_EQ(bytes, whole.value(path)) << path.toStdString();
-        }
-    }
+    expectWholeUnderSlideshowNames(album);
 
     publish(r);
     EXPECT_EQ(filesBelow(album), published());
