@@ -1,16 +1,14 @@
 #include "publish/publication_run.h"
 
 #include "folder/slideshow_folder.h"
-#include "publish/host_key.h"
 #include "publish/publication_errors.h"
 #include "publish/publication_plan.h"
 #include "publish/rclone_session.h"
 #include "publish/remote_fs.h"
-#include "publish/server_certificate.h"
+#include "publish/server_trust.h"
 #include "record/slideshow_record.h"
 #include "text/atomic_file.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -32,19 +30,13 @@ class Publishing {
 public:
     Publishing(const PublicationRequest& request, const PublicationHooks& hooks)
         : request_(request), hooks_(hooks), target_(request.target), host_(targetHost(target_)),
-          port_(targetPort(target_))
+          port_(targetPort(target_)), trust_(request, hooks, private_.path())
     {
     }
 
     PublicationOutcome run();
 
 private:
-    QStringList trustServer();
-    void trustKnownHost();
-    void trustHostKey();
-    void writeKnownHosts(const QList<HostKey>& keys);
-    QString knownHostsFile() const;
-    QStringList trustCertificate();
     RemoteLogin login(RcloneSession& session);
     QHash<QString, ServerFile> listServer(const QString& fs, bool* there = nullptr);
     void stageBeside(QHash<QString, ServerFile>& server);
@@ -70,6 +62,7 @@ private:
     const QString host_;
     const int port_;
     QTemporaryDir private_;
+    ServerTrust trust_;
     std::optional<RcloneSession> session_;
     RemoteLogin remote_;
     QString obscured_, fs_, stagingFs_;
@@ -83,10 +76,8 @@ private:
     QString stagingImages_;
     QHash<QString, ServerFile> server_;       // as listed at the start
     QList<PublishedFile> moving_;             // files being moved into place
-    bool skipFtpCertificateCheck_ = false;
     bool stagingKeepsTimes_ = false;
     bool waiting_ = false; // files a cut publication left waiting are kept
-    bool checkedInFull_ = true; // the server's key scanned and checked, not only left to rclone
     std::optional<Publication> kept_;        // what the record held, to keep what this version does not know
     QMap<QString, PublishedDigest> manifest_; // what is ours on the server, as it is now
     QMap<QString, PublishedFile> local_;
@@ -183,9 +174,11 @@ PublicationOutcome Publishing::run()
     // The local files are read and hashed while the server is reached.
     std::future<QList<PublishedFile>> local =
         std::async(std::launch::async, slideshowFiles, request_.slideshowFolder, request_.zipName, manifest_);
-    const QStringList options = trustServer();
-    if (outcome_.declined)
+    const QStringList options = trust_.check(session_ ? session_->folder() : QString());
+    if (trust_.declined()) {
+        outcome_.declined = true;
         return outcome_;
+    }
     if (!session_)
         session_.emplace(options);
     remote_ = login(*session_);
@@ -197,13 +190,12 @@ PublicationOutcome Publishing::run()
     try {
         server = listServer(fs_, &targetThere);
     } catch (const Error&) {
-        if (checkedInFull_)
+        if (!trust_.recheckAfterFailure())
             throw;
-        // rclone met a key known_hosts does not list for this server, or
-        // could not connect: the full check tells which.
-        trustHostKey();
-        if (outcome_.declined)
+        if (trust_.declined()) {
+            outcome_.declined = true;
             return outcome_;
+        }
         server = listServer(fs_, &targetThere);
     }
     if (!targetThere)
@@ -251,117 +243,6 @@ PublicationOutcome Publishing::run()
     return outcome_;
 }
 
-QStringList Publishing::trustServer()
-{
-    if (target_.protocol == Protocol::Sftp) {
-        trustKnownHost();
-        return {};
-    }
-    if (target_.protocol == Protocol::Ftp)
-        return {};
-    return trustCertificate();
-}
-
-// A server the user's known_hosts knows is left to rclone to check against
-// the keys listed there: no key scan holds up the publication. Only when
-// rclone does not find its key among them is the server checked in full.
-void Publishing::trustKnownHost()
-{
-    const QList<HostKey> known = knownHostKeys(request_.knownHostsPath, host_, port_);
-    if (known.isEmpty()) {
-        trustHostKey();
-        return;
-    }
-    writeKnownHosts(known);
-    checkedInFull_ = false;
-}
-
-void Publishing::writeKnownHosts(const QList<HostKey>& keys)
-{
-    QByteArray lines;
-    for (const HostKey& key : keys)
-        lines += (knownHostsName(host_, port_) + u' ' + key.type + u' ' + key.key + u'\n').toUtf8();
-    replaceFile(knownHostsFile(), lines);
-}
-
-// The keys rclone accepts for this server: a file of its own rclone's
-// folder, the same for each publication to it, so that rclone may keep its
-// connections from one to the next.
-QString Publishing::knownHostsFile() const
-{
-    const QByteArray server = (host_ + u':' + QString::number(port_)).toUtf8();
-    return QDir(session_->folder())
-        .filePath("known_hosts-" + QCryptographicHash::hash(server, QCryptographicHash::Sha256).toHex().left(16));
-}
-
-void Publishing::trustHostKey()
-{
-    checkedInFull_ = true;
-    const QList<HostKey> keys = scanHostKeys(host_, port_, hooks_.cancelled);
-    if (hooks_.cancelled && hooks_.cancelled())
-        throw RcloneCancelled{};
-    if (keys.isEmpty())
-        throw Error(QStringLiteral("Le serveur %1 ne répond pas sur le port %2.").arg(host_).arg(port_));
-    QList<HostKey> trusted;
-    switch (checkHostKeys(keys, request_.knownHostsPath, host_, port_)) {
-    case HostKeyStatus::Changed:
-        throw Error(QStringLiteral("La clé du serveur %1 a changé: publication refusée.").arg(host_));
-    case HostKeyStatus::Known:
-        // The other keys came from the server that showed the known one.
-        trusted = keys;
-        break;
-    case HostKeyStatus::Unknown: {
-        const HostKey key = negotiatedKey(keys);
-        if (!ask(QStringLiteral("Le serveur %1 (port %2) n'est pas encore connu.\nEmpreinte de sa clé: %3\n\nLui faire "
-                                "confiance et publier ?")
-                     .arg(host_)
-                     .arg(port_)
-                     .arg(key.fingerprint()))) {
-            outcome_.declined = true;
-            return;
-        }
-        recordHostKey(key, request_.knownHostsPath, host_, port_, sshHashesKnownHosts(host_, port_));
-        trusted = {key};
-        break;
-    }
-    }
-    writeKnownHosts(trusted);
-}
-
-QStringList Publishing::trustCertificate()
-{
-    const std::optional<ServerCertificate> certificate = probeCertificate(target_, hooks_.cancelled);
-    if (hooks_.cancelled && hooks_.cancelled())
-        throw RcloneCancelled{};
-    if (!certificate)
-        throw Error(QStringLiteral("Le serveur %1 ne répond pas sur le port %2.").arg(host_).arg(port_));
-    if (certificate->trustedBySystem)
-        return {};
-    const QString known = trustedFingerprint(request_.trustedCertificatesPath, host_, port_);
-    if (!known.isEmpty() && known != certificate->fingerprint)
-        throw Error(QStringLiteral("Le certificat du serveur %1 a changé: publication refusée.").arg(host_));
-    if (known.isEmpty()) {
-        if (!ask(QStringLiteral("Le certificat du serveur %1 (port %2) n'est pas reconnu par le système.\nEmpreinte "
-                                "SHA256: %3\n\nLui faire confiance et publier ?")
-                     .arg(host_)
-                     .arg(port_)
-                     .arg(certificate->fingerprint))) {
-            outcome_.declined = true;
-            return {};
-        }
-        trustFingerprint(request_.trustedCertificatesPath, host_, port_, certificate->fingerprint);
-    }
-    if (target_.protocol == Protocol::Ftps) {
-        skipFtpCertificateCheck_ = true;
-        return {};
-    }
-    // rclone then takes that very certificate, and no other, as the
-    // authority for this server.
-    const QString path = private_.filePath("certificate.pem");
-    replaceFile(path, certificate->pem);
-    return {QStringLiteral("--ca-cert"), path};
-}
-
 RemoteLogin Publishing::login(RcloneSession& session)
 {
     RemoteLogin remote;
@@ -372,12 +253,11 @@ RemoteLogin Publishing::login(RcloneSession& session)
             throw Error(QStringLiteral("Publication sur le serveur %1 impossible: %2").arg(host_, error.message()));
         }
     }
+    trust_.applyTo(remote);
     if (target_.protocol == Protocol::Sftp) {
-        remote.knownHostsFile = knownHostsFile();
         remote.useAgent = qEnvironmentVariableIsSet("SSH_AUTH_SOCK");
         remote.keyFile = userKeyFile();
     }
-    remote.certificateChecked = skipFtpCertificateCheck_;
     // Only SFTP keeps the times rclone gives the files it sends, which
     // tells a complete file left waiting by a cut publication from one cut short.
     stagingKeepsTimes_ = target_.protocol == Protocol::Sftp;

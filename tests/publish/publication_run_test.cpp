@@ -2,155 +2,11 @@
 // byte, what a later publication sends, renames and removes, the server's
 // key and certificate, refused logins and cut connections.
 #include "publish/host_key.h"
-#include "publish/publication_run.h"
-#include "publish/rclone_session.h"
+#include "tests/publish/publishing_fixture.h"
 #include "tests/support/error_of.h"
-#include "tests/support/files.h"
-#include "tests/support/loopback_servers.h"
 #include "tests/support/qt_printers.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QMap>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-namespace {
-
-using Files = QMap<QString, QByteArray>;
-
-// Every file below `folder`, hidden ones included, by relative path.
-Files filesBelow(const QString& folder)
-{
-    Files files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), readBytes(path));
-    }
-    return files;
-}
-
-QByteArray photo(int seed)
-{
-    QByteArray bytes(200000 + seed, Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        bytes[i] = char((i * 7919 + seed * 104729) >> 3);
-    return bytes;
-}
-
-struct Answers {
-    QStringList asked;
-    bool answer = true;
-};
-
-class Publication : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (rcloneProgram().isEmpty())
-            GTEST_SKIP() << "rclone is not installed";
-        // The user's own key and agent are the test's: none.
-        qunsetenv("SSH_AUTH_SOCK");
-        home = dir.filePath("home");
-        QDir().mkpath(home + "/.ssh");
-        qputenv("HOME", home.toUtf8());
-        slideshow = dir.filePath("diaporama");
-        QDir().mkpath(slideshow + "/images_h810");
-        for (int i = 1; i <= 3; ++i)
-            writeBytes(slideshow + QStringLiteral("/images_h810/00%1-photo%1.jpg").arg(i), photo(i));
-        for (int i = 0; i < 3; ++i) {
-            writeBytes(slideshow + QStringLiteral("/%1-auto.html").arg(i), "auto " + QByteArray::number(i));
-            writeBytes(slideshow + QStringLiteral("/%1-manu.html").arg(i), "manu " + QByteArray::number(i));
-        }
-        writeBytes(slideshow + "/index.html", "<html>cover</html>\n");
-        writeBytes(slideshow + "/photos.zip", "PK zip");
-        writeBytes(slideshow + "/notes.txt", "the user's own");
-    }
-
-    PublicationRequest request(const SshServer& server, int port = 0) const
-    {
-        PublicationRequest r;
-        r.slideshowFolder = slideshow;
-        r.zipName = "photos.zip";
-        r.target = {Protocol::Sftp, "127.0.0.1", QString::number(port ? port : server.port()), server.user(),
-                    server.root() + "/album"};
-        r.password = server.password();
-        r.knownHostsPath = home + "/.ssh/known_hosts";
-        r.trustedCertificatesPath = home + "/certificats.json";
-        return r;
-    }
-
-    PublicationOutcome publish(const PublicationRequest& r)
-    {
-        const PublicationHooks hooks{[this](const QString& text) {
-                                         answers.asked.append(text);
-                                         return answers.answer;
-                                     },
-                                     {}, {}};
-        return publishSlideshow(r, hooks);
-    }
-
-    // What the slideshow publishes, as the server must hold it.
-    Files published() const
-    {
-        Files files = filesBelow(slideshow);
-        files.remove("notes.txt");
-        files.remove(".kelvora.json");
-        return files;
-    }
-
-    // Whatever took a slideshow name below `album` is that file whole; what
-    // still waits there may be cut short.
-    void expectWholeUnderSlideshowNames(const QString& album) const
-    {
-        const Files whole = published();
-        for (const auto& [path, bytes] : filesBelow(album).asKeyValueRange()) {
-            if (!path.startsWith(".kelvora-envoi/")) {
-                EXPECT_EQ(bytes, whole.value(path)) << path.toStdString();
-            }
-        }
-    }
-
-    // No password: the user's own key, as one without an SSH agent has.
-    void logInWithKey(PublicationRequest& r, const SshServer& server) const
-    {
-        r.password.clear();
-        QFile::copy(server.clientKeyPath(), home + "/.ssh/id_ed25519");
-    }
-
-    std::unique_ptr<SshServer> startSsh()
-    {
-        QString whyNot;
-        auto server = SshServer::start(dir.filePath("servers"), &whyNot);
-        if (!server)
-            ADD_FAILURE() << "sshd: " << whyNot.toStdString();
-        return server;
-    }
-
-    QTemporaryDir dir;
-    QString home, slideshow;
-    Answers answers;
-};
-
-// What the folder that holds the target holds: the target alone once a
-// publication is over, nothing left waiting beside it.
-QStringList besideTarget(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-void expectCounts(const PublicationOutcome& outcome, int sent, int renamed, int removed, int unchanged)
-{
-    EXPECT_EQ(outcome.sent, sent);
-    EXPECT_EQ(outcome.renamed, renamed);
-    EXPECT_EQ(outcome.removed, removed);
-    EXPECT_EQ(outcome.unchanged, unchanged);
-}
-
-} // namespace
-
-TEST_F(Publication, SendsTheSlideshowThenOnlyWhatChanged)
+TEST_F(PublishingTest, SendsTheSlideshowThenOnlyWhatChanged)
 {
     QString whyNot;
     auto server = SshServer::start(dir.filePath("servers"), &whyNot);
@@ -214,7 +70,7 @@ TEST_F(Publication, SendsTheSlideshowThenOnlyWhatChanged)
             EXPECT_FALSE(bytes.contains(server->password().toUtf8()));
 }
 
-TEST_F(Publication, AsksBeforeReplacingWhatItDidNotPutThere)
+TEST_F(PublishingTest, AsksBeforeReplacingWhatItDidNotPutThere)
 {
     auto server = startSsh();
     if (!server)
@@ -238,7 +94,7 @@ TEST_F(Publication, AsksBeforeReplacingWhatItDidNotPutThere)
     EXPECT_EQ(filesBelow(album), published());
 }
 
-TEST_F(Publication, RefusesAChangedKeyAndAWrongPassword)
+TEST_F(PublishingTest, RefusesAChangedKeyAndAWrongPassword)
 {
     auto server = startSsh();
     if (!server)
@@ -259,7 +115,7 @@ TEST_F(Publication, RefusesAChangedKeyAndAWrongPassword)
     EXPECT_FALSE(QFileInfo::exists(server->root() + "/album"));
 }
 
-TEST_F(Publication, ACutConnectionLeavesNoHalfFileAndTheNextOneSendsTheRest)
+TEST_F(PublishingTest, ACutConnectionLeavesNoHalfFileAndTheNextOneSendsTheRest)
 {
     auto server = startSsh();
     if (!server)
@@ -291,7 +147,7 @@ TEST_F(Publication, ACutConnectionLeavesNoHalfFileAndTheNextOneSendsTheRest)
 // FTP with and without TLS, and WebDAV over HTTPS: the slideshow arrives
 // whole; a certificate the system does not know is asked about once, by
 // its fingerprint, and trusted from then on.
-TEST_F(Publication, OverFtpFtpsAndWebDav)
+TEST_F(PublishingTest, OverFtpFtpsAndWebDav)
 {
     for (const Protocol protocol : {Protocol::WebDav, Protocol::Ftps, Protocol::Ftp}) {
         SCOPED_TRACE(protocolName(protocol).toStdString());
@@ -346,7 +202,7 @@ TEST_F(Publication, OverFtpFtpsAndWebDav)
 
 // "Annuler" in the middle of the transfer: it stops there, leaves no file
 // half-written under a slideshow name, and the next publication completes.
-TEST_F(Publication, ACancelStopsTheTransferAndTheNextOneCompletes)
+TEST_F(PublishingTest, ACancelStopsTheTransferAndTheNextOneCompletes)
 {
     auto server = startSsh();
     if (!server)

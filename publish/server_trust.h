@@ -1,0 +1,56 @@
+#pragma once
+
+#include "publish/publication_run.h"
+#include "publish/host_key.h"
+#include "publish/remote_fs.h"
+
+#include <QString>
+#include <QStringList>
+
+// Whether the server a publication reaches is the one the user means: its
+// SSH key against the user's known_hosts, or its TLS certificate against
+// the system's authorities and the certificates the user trusted. Asks the
+// user about a server not known yet, and tells rclone which key or
+// certificate to accept on every connection it makes.
+class ServerTrust {
+public:
+    // `privateFolder`: a folder of this publication's own, for what rclone
+    // is to read (a certificate).
+    ServerTrust(const PublicationRequest& request, const PublicationHooks& hooks, const QString& privateFolder);
+
+    // Checks the server before rclone logs in. `rcloneFolder` is the private
+    // folder of the rclone that will connect (SFTP only: there the check
+    // overlaps rclone's start). Returns what rclone's command line needs.
+    // Throws Error, in French, for a server that is refused or out of reach,
+    // and RcloneCancelled on a cancel.
+    QStringList check(const QString& rcloneFolder);
+
+    // The user answered "Non" to one of the questions: nothing is to be sent.
+    bool declined() const { return declined_; }
+
+    // How rclone checks the server on each of its connections.
+    void applyTo(RemoteLogin& remote) const;
+
+    // rclone could not list the server after check(): when check() left the
+    // key to rclone, the server is checked in full, and true is returned
+    // when the listing is worth trying again; false when the failure stands.
+    bool recheckAfterFailure();
+
+private:
+    void trustKnownHost();
+    void trustHostKey();
+    void writeKnownHosts(const QList<HostKey>& keys);
+    QString knownHostsFile() const;
+    QStringList trustCertificate();
+    bool ask(const QString& text);
+
+    const PublicationRequest& request_;
+    const PublicationHooks& hooks_;
+    const QString privateFolder_;
+    const QString host_;
+    const int port_;
+    QString rcloneFolder_;
+    bool declined_ = false;
+    bool skipFtpCertificateCheck_ = false;
+    bool checkedInFull_ = true; // the server's key scanned and checked, not only left to rclone
+};

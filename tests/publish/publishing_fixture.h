@@ -1,0 +1,149 @@
+#pragma once
+
+// What the publishing tests share: a slideshow folder of a few files, a
+// home of the test's own, requests to the loopback servers, and what the
+// server must hold once a publication is over.
+#include "publish/publication_run.h"
+#include "publish/rclone_session.h"
+#include "tests/support/files.h"
+#include "tests/support/loopback_servers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using Files = QMap<QString, QByteArray>;
+
+// Every file below `folder`, hidden ones included, by relative path.
+inline Files filesBelow(const QString& folder)
+{
+    Files files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readBytes(path));
+    }
+    return files;
+}
+
+inline QByteArray photo(int seed)
+{
+    QByteArray bytes(200000 + seed, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919 + seed * 104729) >> 3);
+    return bytes;
+}
+
+struct Answers {
+    QStringList asked;
+    bool answer = true;
+};
+
+class PublishingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (rcloneProgram().isEmpty())
+            GTEST_SKIP() << "rclone is not installed";
+        // The user's own key and agent are the test's: none.
+        qunsetenv("SSH_AUTH_SOCK");
+        home = dir.filePath("home");
+        QDir().mkpath(home + "/.ssh");
+        qputenv("HOME", home.toUtf8());
+        slideshow = dir.filePath("diaporama");
+        QDir().mkpath(slideshow + "/images_h810");
+        for (int i = 1; i <= 3; ++i)
+            writeBytes(slideshow + QStringLiteral("/images_h810/00%1-photo%1.jpg").arg(i), photo(i));
+        for (int i = 0; i < 3; ++i) {
+            writeBytes(slideshow + QStringLiteral("/%1-auto.html").arg(i), "auto " + QByteArray::number(i));
+            writeBytes(slideshow + QStringLiteral("/%1-manu.html").arg(i), "manu " + QByteArray::number(i));
+        }
+        writeBytes(slideshow + "/index.html", "<html>cover</html>\n");
+        writeBytes(slideshow + "/photos.zip", "PK zip");
+        writeBytes(slideshow + "/notes.txt", "the user's own");
+    }
+
+    PublicationRequest request(const SshServer& server, int port = 0) const
+    {
+        PublicationRequest r;
+        r.slideshowFolder = slideshow;
+        r.zipName = "photos.zip";
+        r.target = {Protocol::Sftp, "127.0.0.1", QString::number(port ? port : server.port()), server.user(),
+                    server.root() + "/album"};
+        r.password = server.password();
+        r.knownHostsPath = home + "/.ssh/known_hosts";
+        r.trustedCertificatesPath = home + "/certificats.json";
+        return r;
+    }
+
+    PublicationOutcome publish(const PublicationRequest& r)
+    {
+        const PublicationHooks hooks{[this](const QString& text) {
+                                         answers.asked.append(text);
+                                         return answers.answer;
+                                     },
+                                     {}, {}};
+        return publishSlideshow(r, hooks);
+    }
+
+    // What the slideshow publishes, as the server must hold it.
+    Files published() const
+    {
+        Files files = filesBelow(slideshow);
+        files.remove("notes.txt");
+        files.remove(".kelvora.json");
+        return files;
+    }
+
+    // Whatever took a slideshow name below `album` is that file whole; what
+    // still waits there may be cut short.
+    void expectWholeUnderSlideshowNames(const QString& album) const
+    {
+        const Files whole = published();
+        for (const auto& [path, bytes] : filesBelow(album).asKeyValueRange()) {
+            if (!path.startsWith(".kelvora-envoi/")) {
+                EXPECT_EQ(bytes, whole.value(path)) << path.toStdString();
+            }
+        }
+    }
+
+    // No password: the user's own key, as one without an SSH agent has.
+    void logInWithKey(PublicationRequest& r, const SshServer& server) const
+    {
+        r.password.clear();
+        QFile::copy(server.clientKeyPath(), home + "/.ssh/id_ed25519");
+    }
+
+    std::unique_ptr<SshServer> startSsh()
+    {
+        QString whyNot;
+        auto server = SshServer::start(dir.filePath("servers"), &whyNot);
+        if (!server)
+            ADD_FAILURE() << "sshd: " << whyNot.toStdString();
+        return server;
+    }
+
+    QTemporaryDir dir;
+    QString home, slideshow;
+    Answers answers;
+};
+
+// What the folder that holds the target holds: the target alone once a
+// publication is over, nothing left waiting beside it.
+inline QStringList besideTarget(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+inline void expectCounts(const PublicationOutcome& outcome, int sent, int renamed, int removed, int unchanged)
+{
+    EXPECT_EQ(outcome.sent, sent);
+    EXPECT_EQ(outcome.renamed, renamed);
+    EXPECT_EQ(outcome.removed, removed);
+    EXPECT_EQ(outcome.unchanged, unchanged);
+}
+
