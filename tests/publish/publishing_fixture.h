@@ -80,6 +80,19 @@ protected:
         return r;
     }
 
+    // To an FTP or WebDAV server, at `address` ("127.0.0.1", or its https address).
+    PublicationRequest request(const TlsLoopbackServer& server, Protocol protocol, const QString& address) const
+    {
+        PublicationRequest r;
+        r.slideshowFolder = slideshow;
+        r.zipName = "photos.zip";
+        r.target = {protocol, address, protocol == Protocol::WebDav ? QString() : QString::number(server.port()),
+                    server.user(), "album"};
+        r.password = server.password();
+        r.trustedCertificatesPath = home + "/certificats.json";
+        return r;
+    }
+
     PublicationOutcome publish(const PublicationRequest& r)
     {
         const PublicationHooks hooks{[this](const QString& text) {
