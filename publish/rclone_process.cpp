@@ -1,4 +1,5 @@
 #include "publish/rclone_process.h"
+#include "publish/rclone_channel.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <future>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,10 +21,14 @@ namespace {
 // How long an rclone nobody uses waits for the next publication.
 constexpr std::chrono::minutes idleLimit{5};
 
+std::atomic<quint16> nextPort = 0; // see listenNextOn()
+
 // A port of the loopback interface that nothing listens on now, for
 // rclone to take.
 quint16 freeLoopbackPort()
 {
+    if (const quint16 port = nextPort.exchange(0))
+        return port;
     QTcpServer server;
     return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
 }
@@ -73,6 +79,9 @@ pid_t spawn(std::vector<QByteArray>& arguments, std::vector<QByteArray>& environ
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
         _exit(127);
+    // rclone holds the passwords too, and its exec makes it dumpable again.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0) {
         dup2(null, STDIN_FILENO);
@@ -114,6 +123,11 @@ void RcloneProcess::stopKept()
     LastGiven& last = lastGiven();
     const std::lock_guard lock(last.mutex);
     last.process.reset();
+}
+
+void RcloneProcess::listenNextOn(quint16 port)
+{
+    nextPort = port;
 }
 
 RcloneProcess::RcloneProcess(const QStringList& options)
@@ -216,6 +230,18 @@ void RcloneProcess::stop()
         stopping_ = true;
     }
     changed_.notify_all();
+}
+
+bool RcloneProcess::listens()
+{
+    const ino_t socket = loopbackListener(port_);
+    // With mutex_ held rclone is not reaped: pid_ names it, or a zombie
+    // that holds nothing, never a process started since.
+    const std::lock_guard lock(mutex_);
+    if (socket == 0 || (listener_ != 0 && socket != listener_) || !alive() || !holdsSocket(pid_, socket, listenerFd_))
+        return false;
+    listener_ = socket;
+    return true;
 }
 
 bool RcloneProcess::holdIfRunning()

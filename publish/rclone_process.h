@@ -15,7 +15,9 @@
 
 // One `rclone rcd`, listening on a free port of the loopback interface
 // behind a login of random bytes, with an empty configuration of its own
-// and its caches in a private temporary folder. A publication takes the
+// and its caches in a private temporary folder. Another user can read that
+// port and listen on it first: what connects there checks listens() before
+// it sends anything. A publication takes the
 // one the last publication left when it was started the same way
 // (kept()): a second publication soon after the first pays neither
 // rclone's start nor, while rclone keeps them, new logins to the server.
@@ -34,6 +36,11 @@ public:
 
     // Stops the kept rclone now, as Kelvora's exit does.
     static void stopKept();
+
+    // Test seam: the next rclone started is told to listen on `port`, not
+    // on a free one, so that a test can take it first, as another user
+    // could between the choice of a port and rclone's start.
+    static void listenNextOn(quint16 port);
 
     explicit RcloneProcess(const QStringList& options);
     ~RcloneProcess(); // stops rclone
@@ -57,9 +64,15 @@ public:
     // stopped for being idle meanwhile.
     void release();
 
-    // Whether its interface answered once already.
-    bool ready() const { return ready_; }
-    void setReady() { ready_ = true; }
+    // Whether the socket listening on its port now is rclone's: the one it
+    // was first found listening on, still open in rclone. Checked once a
+    // connection is made and before anything is sent on it, each time:
+    // since the last one rclone could have ended and another program
+    // taken the port.
+    bool listens();
+
+    // Whether rclone was found listening once already.
+    bool ready() const { return listener_ != 0; }
 
     // `password` in rclone's obscured form, as this rclone first gave it:
     // the same remote for the same login, and so the connections rclone
@@ -79,7 +92,8 @@ private:
     QTemporaryDir folder_;
     quint16 port_ = 0;
     QByteArray authorization_;
-    std::atomic<bool> ready_ = false;
+    std::atomic<ino_t> listener_ = 0; // the inode of its listening socket
+    int listenerFd_ = -1;              // that socket's number in rclone, with mutex_ held
     QHash<QByteArray, QString> obscured_; // by the password's SHA-256
 
     std::mutex mutex_;

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -30,7 +31,19 @@ QByteArray exchange(QTcpSocket& socket, const QByteArray& request, const std::fu
     return answer + socket.readAll();
 }
 
+// Nothing was sent to what listens on rclone's port: rclone would not have
+// been proven to be there.
+RcloneError portTaken()
+{
+    return RcloneError(QStringLiteral("le port de contrôle de rclone est occupé par un autre programme"), 0);
+}
+
 } // namespace
+
+void makeProcessUndumpable()
+{
+    prctl(PR_SET_DUMPABLE, 0);
+}
 
 RcloneError::RcloneError(const QString& message, int status)
     : std::runtime_error(message.toStdString()), message_(message), status_(status)
@@ -40,6 +53,7 @@ RcloneError::RcloneError(const QString& message, int status)
 RcloneSession::RcloneSession(const QStringList& options)
     : process_(RcloneProcess::kept(options))
 {
+    makeProcessUndumpable(); // the caller holds a password from now on, if not before
 }
 
 RcloneSession::~RcloneSession()
@@ -59,7 +73,9 @@ void RcloneSession::waitReady(const std::function<bool()>& cancelled)
     if (process_->ready())
         return;
     const QDeadlineTimer deadline(startMs);
-    while (!deadline.hasExpired() && process_->running()) {
+    // A connection is tried before rclone's end is looked at: another
+    // program listening on its port ends rclone, and is what to tell.
+    for (;;) {
         if (cancelled && cancelled()) {
             process_->stop();
             throw RcloneCancelled{};
@@ -67,9 +83,13 @@ void RcloneSession::waitReady(const std::function<bool()>& cancelled)
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, process_->port());
         if (probe.waitForConnected(pollMs)) {
-            process_->setReady();
-            return;
+            if (process_->listens())
+                return;
+            process_->stop();
+            throw portTaken();
         }
+        if (deadline.hasExpired() || !process_->running())
+            break;
         QThread::msleep(5);
     }
     process_->stop();
@@ -90,6 +110,10 @@ QJsonObject RcloneSession::call(const QString& method, const QJsonObject& parame
     socket.connectToHost(QHostAddress::LocalHost, process_->port());
     if (!socket.waitForConnected(startMs))
         throw RcloneError(QStringLiteral("rclone ne répond pas"), 0);
+    if (!process_->listens()) {
+        process_->stop(); // the next publication starts one on another port
+        throw portTaken();
+    }
     QByteArray answer;
     try {
         answer = exchange(socket, request, cancelled);

@@ -22,6 +22,12 @@ private:
     int status_;
 };
 
+// Keeps this process out of core dumps, and the user's other programs from
+// reading its memory (ptrace, /proc/PID/mem): it holds passwords. Kelvora
+// does it as it starts; every publication again, for any other program
+// that publishes.
+void makeProcessUndumpable();
+
 // The call was given up because the user cancelled it.
 struct RcloneCancelled {};
 
@@ -29,7 +35,8 @@ struct RcloneCancelled {};
 // interface on loopback (RcloneProcess: the one the last publication left,
 // when it was started the same way). What rclone is told, passwords
 // included, travels only through that interface, never through its
-// command line or its environment.
+// command line or its environment, and only on a connection proven to
+// reach rclone (RcloneProcess::listens()); else the call fails, status 0.
 class RcloneSession {
 public:
     // Takes or starts rclone, without waiting for it to be ready: the first

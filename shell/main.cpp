@@ -1,3 +1,4 @@
+#include "publish/rclone_session.h"
 #include "shell/application_icon.h"
 #include "shell/igu.h"
 #include "shell/qt_translations.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    makeProcessUndumpable(); // before any password is typed or read from the keyring
     // Without a display Qt would abort with a long diagnostic; one clear line is better.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {

@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -29,6 +30,19 @@ bool ended(pid_t pid, int withinMs = 5000)
         QThread::msleep(20);
     } while (!deadline.hasExpired());
     return false;
+}
+
+// The soft and hard limits of `pid` named `name` in /proc/PID/limits, as
+// "soft hard".
+std::string limits(pid_t pid, const QByteArray& name)
+{
+    QFile file(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(name.size()).simplified().split(' ').mid(0, 2).join(' ').toStdString();
+    return {};
 }
 
 // The process of the rclone a publication started with `options` would take.
@@ -86,4 +100,14 @@ TEST(RcloneProcess, EndsWhenKelvoraEndsWithoutCleaningUp)
     const pid_t pid = readBytes(dir.filePath("pid")).toInt();
     ASSERT_GT(pid, 0) << run.output.toStdString();
     EXPECT_TRUE(ended(pid));
+}
+
+TEST(RcloneProcess, NoCoreDumpHoldsThePassword)
+{
+    if (rcloneProgram().isEmpty())
+        GTEST_SKIP() << "rclone is not installed";
+    RcloneSession session;
+    session.call("rc/noop", {});
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE), 0) << "the process that holds the password can be dumped";
+    EXPECT_EQ(limits(keptPid({}), "Max core file size"), "0 0");
 }
