@@ -9,8 +9,9 @@ JobRunner::Job photoImportJob(const JobRunner& runner, const PhotoImport& plan,
                               std::function<void(int index, const QString& skippedLine)> imported,
                               std::function<void(const JobRunner::Result&)> finished)
 {
-    // The workers read the plan's photos; the record changes only on the
-    // runner's thread, then on the closing step once every worker returned.
+    // The workers read the plan's photos and note each image they write in
+    // the record's journal; the closing step folds the notes into the record
+    // once every worker returned.
     auto import = std::make_shared<PhotoImport>(plan);
     prepareImageFolder(*import);
     JobRunner::Job job = orderedJob<ImportedPhoto>(
@@ -18,10 +19,7 @@ JobRunner::Job photoImportJob(const JobRunner& runner, const PhotoImport& plan,
         [import, runner = &runner](int index) {
             return importOriginal(*import, index, [runner] { return runner->cancelRequested(); });
         },
-        [import, imported = std::move(imported)](int index, const ImportedPhoto& photo) {
-            recordImportedPhoto(*import, index, photo);
-            imported(index, photo.skippedLine);
-        },
+        [imported = std::move(imported)](int index, const ImportedPhoto& photo) { imported(index, photo.skippedLine); },
         std::move(finished));
     job.closing = [import] {
         saveImportRecord(*import);

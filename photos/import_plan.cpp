@@ -5,6 +5,7 @@
 #include "photos/photo_caption.h"
 #include "photos/report_lines.h"
 #include "photos/unreadable_photo.h"
+#include "record/import_journal.h"
 #include "text/atomic_file.h"
 #include "text/error.h"
 #include "text/path.h"
@@ -17,11 +18,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const QString nameClash = QStringLiteral("un fichier du même nom existe déjà");
+const QString folderClash = QStringLiteral("un dossier du même nom existe déjà");
 
 QByteArray imagePath(const PhotoImport& import, const QString& name)
 {
@@ -39,12 +43,19 @@ int maxNameBytes(const QString& imageFolder)
     return 255;
 }
 
-// Whether the image at `name` is still the one an earlier import wrote: an
-// image whose conversion was under way is known only by its name.
+// Whether the image at `name` is still the very file an earlier import
+// wrote. A name alone proves nothing: whatever took it after a crash may be
+// the user's.
 bool isStillOurs(const PhotoImport& import, const QString& name, const ImportedImage& image)
 {
-    const FileStamp now = linkStampOf(imagePath(import, name));
-    return image.written.exists() ? now == image.written : now.exists();
+    return image.written.isSameFile(linkStampOf(imagePath(import, name)));
+}
+
+// Why a photo is not written over what holds its name.
+QString clashWith(const QByteArray& path)
+{
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) ? folderClash : nameClash;
 }
 
 // The earlier image that can stand for `photo` unchanged: made from the same
@@ -91,13 +102,89 @@ bool stopsTheImport(int code)
 QString writeFailure(int code)
 {
     switch (code) {
+    case EEXIST:
+        return nameClash;
     case EISDIR:
-        return QStringLiteral("un dossier du même nom existe déjà");
+        return folderClash;
     case ENAMETOOLONG:
         return QStringLiteral("nom de fichier trop long");
     default:
         return QStringLiteral("écriture impossible (erreur %1)").arg(code);
     }
+}
+
+// What the preparation did to the image folder, for the record.
+struct FolderChanges {
+    QHash<QString, QByteArray> removed;    // stale images removed, with their originals' names
+    QList<QPair<QString, QString>> renamed; // in the order they were done
+};
+
+// A kept image moves once its new name is free; a ring of images that take
+// each other's names is broken through a temporary name. Each rename done is
+// added to `renamed` as soon as it is.
+void moveKeptImages(PhotoImport& import, QList<QPair<QString, QString>>& renamed)
+{
+    QList<QPair<QString, QString>> moves = import.moves;
+    const auto rename = [&](const QString& from, const QString& to) {
+        if (renameToFreeName(imagePath(import, from), imagePath(import, to)) != 0)
+            throw unableToCreateFile(joinPath(import.imageFolder, to));
+        import.record.imported.insert(to, import.record.imported.take(from));
+        renamed.append({from, to});
+    };
+    int parked = 0;
+    while (!moves.isEmpty()) {
+        const auto free = std::find_if(moves.begin(), moves.end(), [&](const auto& move) {
+            return !linkStampOf(imagePath(import, move.second)).exists();
+        });
+        if (free != moves.end()) {
+            rename(free->first, free->second);
+            moves.erase(free);
+            continue;
+        }
+        QString temporary;
+        do
+            temporary = QStringLiteral(".kelvora-move-%1").arg(++parked);
+        while (linkStampOf(imagePath(import, temporary)).exists());
+        rename(moves.front().first, temporary);
+        moves.front().first = temporary;
+    }
+}
+
+// Changes the record as it is on disk now as the preparation changed the
+// folder: the import's own entries of the names it touched as it knows them,
+// the captions as they are now, each following its image.
+void recordChanges(const PhotoImport& import, const FolderChanges& changes)
+{
+    if (import.recordError)
+        return;
+    QSet<QString> touched(import.forgotten.begin(), import.forgotten.end());
+    for (auto removed = changes.removed.begin(); removed != changes.removed.end(); ++removed)
+        touched.insert(removed.key());
+    for (const auto& [from, to] : changes.renamed)
+        touched.unite({from, to});
+    updateRecord(import.slideshowFolder, [&](SlideshowRecord& record) {
+        for (const QString& name : std::as_const(touched))
+            if (import.record.imported.contains(name))
+                record.imported.insert(name, import.record.imported.value(name));
+            else
+                record.imported.remove(name);
+        // The caption of an image about to be converted again (its original
+        // changed) goes to its new image.
+        QHash<QByteArray, QString> captionOfOriginal;
+        for (auto removed = changes.removed.begin(); removed != changes.removed.end(); ++removed)
+            if (record.captions.contains(removed.key()))
+                captionOfOriginal.insert(removed.value(), record.captions.take(removed.key()));
+        // A caption follows its image, not its number.
+        for (const auto& [from, to] : changes.renamed)
+            if (record.captions.contains(from))
+                record.captions.insert(to, record.captions.take(from));
+            else
+                record.captions.remove(to);
+        for (const PlannedPhoto& photo : import.photos)
+            if (photo.step == PlannedPhoto::Step::Convert && captionOfOriginal.contains(photo.original.fileName) &&
+                !record.captions.contains(photo.target))
+                record.captions.insert(photo.target, captionOfOriginal.value(photo.original.fileName));
+    });
 }
 
 } // namespace
@@ -138,7 +225,13 @@ PhotoImport planPhotoImport(const QString& originalsFolder, const QString& slide
     }
     // An image the record names that is no longer what the import wrote
     // (removed, or replaced by the user) is the user's now.
-    import.record.imported.removeIf([&](const auto& image) { return !isStillOurs(import, image.key(), image.value()); });
+    for (auto image = import.record.imported.begin(); image != import.record.imported.end();)
+        if (isStillOurs(import, image.key(), image.value())) {
+            ++image;
+        } else {
+            import.forgotten.append(image.key());
+            image = import.record.imported.erase(image);
+        }
 
     const QList<Original> originals = listOriginals(originalsFolder);
     const int count = int(originals.size());
@@ -168,7 +261,7 @@ PhotoImport planPhotoImport(const QString& originalsFolder, const QString& slide
             import.moves.erase(move);
         }
         photo.step = PlannedPhoto::Step::Skip;
-        photo.reason = nameClash;
+        photo.reason = clashWith(imagePath(import, photo.target));
     }
     for (auto image = import.record.imported.begin(); image != import.record.imported.end(); ++image)
         if (!reused.contains(image.key()))
@@ -180,57 +273,22 @@ void prepareImageFolder(PhotoImport& import)
 {
     if (import.count() == 0)
         return;
-    SlideshowRecord& record = import.record;
-    // The caption of an image about to be converted again (its original
-    // changed) goes to its new image.
-    QHash<QByteArray, QString> captionOfOriginal;
+    if (!QFileInfo(import.slideshowFolder).isDir())
+        throw unableToCreateFile(recordPath(import.slideshowFolder));
+    FolderChanges changes;
     for (const QString& name : std::as_const(import.stale))
-        if (record.captions.contains(name))
-            captionOfOriginal.insert(record.imported.value(name).originalFileName, record.captions.value(name));
-    for (const QString& name : std::as_const(import.stale))
-        if (::unlink(imagePath(import, name).constData()) == 0 || errno == ENOENT) {
-            record.imported.remove(name);
-            record.captions.remove(name);
-        }
-
-    // A kept image moves once its new name is free; a ring of images that
-    // take each other's names is broken through a temporary name.
-    QList<QPair<QString, QString>> moves = import.moves;
-    const auto rename = [&](const QString& from, const QString& to) {
-        if (::rename(imagePath(import, from).constData(), imagePath(import, to).constData()) != 0)
-            throw unableToCreateFile(joinPath(import.imageFolder, to));
-        record.imported.insert(to, record.imported.take(from));
-        // A caption follows its image, not its number.
-        if (record.captions.contains(from))
-            record.captions.insert(to, record.captions.take(from));
-    };
-    int parked = 0;
-    while (!moves.isEmpty()) {
-        const auto free = std::find_if(moves.begin(), moves.end(), [&](const auto& move) {
-            return !linkStampOf(imagePath(import, move.second)).exists();
-        });
-        if (free != moves.end()) {
-            rename(free->first, free->second);
-            moves.erase(free);
-            continue;
-        }
-        QString temporary;
-        do
-            temporary = QStringLiteral(".kelvora-move-%1").arg(++parked);
-        while (linkStampOf(imagePath(import, temporary)).exists());
-        rename(moves.front().first, temporary);
-        moves.front().first = temporary;
+        if (::unlink(imagePath(import, name).constData()) == 0 || errno == ENOENT)
+            changes.removed.insert(name, import.record.imported.take(name).originalFileName);
+    std::exception_ptr failure;
+    try {
+        moveKeptImages(import, changes.renamed);
+    } catch (...) {
+        failure = std::current_exception();
     }
-
-    for (const PlannedPhoto& photo : std::as_const(import.photos))
-        if (photo.step == PlannedPhoto::Step::Convert) {
-            record.imported.insert(photo.target, {photo.original.name, photo.original.fileName, photo.source,
-                                                  import.box, importConversion(), {}, {}});
-            if (captionOfOriginal.contains(photo.original.fileName) && !record.captions.contains(photo.target))
-                record.captions.insert(photo.target, captionOfOriginal.value(photo.original.fileName));
-        }
-    if (!import.recordError)
-        writeRecord(import.slideshowFolder, record);
+    // What was done is recorded, even when a move failed part way.
+    recordChanges(import, changes);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::function<bool()>& cancelled)
@@ -240,45 +298,47 @@ ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::fu
     case PlannedPhoto::Step::Keep:
         return {};
     case PlannedPhoto::Step::Skip:
-        return {skippedPhotoLine(photo.original.name, photo.reason), {}, {}};
+        return {skippedPhotoLine(photo.original.name, photo.reason), {}};
     case PlannedPhoto::Step::Convert:
         break;
     }
-    const QString target = joinPath(import.imageFolder, photo.target);
-    try {
-        replaceFile(target,
-                    webJpeg(originalPath(import.originalsFolder, photo.original), import.box, *import.budget, cancelled),
-                    Links::Replace);
-    } catch (const UnreadablePhoto& unreadable) {
-        return {skippedPhotoLine(photo.original.name, unreadable.message()), {}, {}};
-    } catch (const FileWriteError& error) {
+    const auto writeFailed = [&](const FileWriteError& error) -> ImportedPhoto {
         if (stopsTheImport(error.code()))
-            throw;
-        return {skippedPhotoLine(photo.original.name, writeFailure(error.code())), {}, {}};
+            throw error;
+        return {skippedPhotoLine(photo.original.name, writeFailure(error.code())), {}};
+    };
+    const QByteArray source = originalPath(import.originalsFolder, photo.original);
+    StagedFile staged;
+    try {
+        staged = StagedFile(joinPath(import.imageFolder, photo.target),
+                            webJpeg(source, import.box, *import.budget, cancelled), Links::Replace);
+    } catch (const UnreadablePhoto& unreadable) {
+        return {skippedPhotoLine(photo.original.name, unreadable.message()), {}};
+    } catch (const FileWriteError& error) {
+        return writeFailed(error);
     }
-    ImportedImage image{photo.original.name, photo.original.fileName, photo.source, import.box, importConversion(),
-                        linkStampOf(QFile::encodeName(target)), {}};
-    return {{}, image, photoCaption(originalPath(import.originalsFolder, photo.original))};
+    const ImportedImage image{photo.original.name, photo.original.fileName, photo.source, import.box, importConversion(),
+                              linkStampOf(staged.hiddenPath()), {}};
+    if (!import.recordError)
+        noteImportedImage(import.slideshowFolder, photo.target, image, photoCaption(source));
+    try {
+        staged.putInPlaceIfFree();
+    } catch (const FileWriteError& error) {
+        return writeFailed(error);
+    }
+    return {{}, image};
 }
 
-void recordImportedPhoto(PhotoImport& import, int index, const ImportedPhoto& photo)
-{
-    const QString& target = import.photos[index].target;
-    if (photo.image) {
-        import.record.imported.insert(target, *photo.image);
-        if (!import.record.captions.contains(target))
-            setCaption(import.record, target, photo.caption);
-    }
-    else if (import.photos[index].step == PlannedPhoto::Step::Convert)
-        import.record.imported.remove(target);
-}
-
-void saveImportRecord(PhotoImport& import)
+void saveImportRecord(const PhotoImport& import)
 {
     if (import.count() == 0 || import.recordError)
         return;
-    import.record.imported.removeIf([&](const auto& image) {
-        return !image.value().written.exists() && !linkStampOf(imagePath(import, image.key())).exists();
+    updateRecord(import.slideshowFolder, [&](SlideshowRecord& record) {
+        for (const PlannedPhoto& photo : import.photos) {
+            const auto image = record.imported.constFind(photo.target);
+            if (photo.step == PlannedPhoto::Step::Convert && image != record.imported.constEnd() &&
+                !image->written.isSameFile(linkStampOf(imagePath(import, photo.target))))
+                record.imported.remove(photo.target);
+        }
     });
-    writeRecord(import.slideshowFolder, import.record);
 }

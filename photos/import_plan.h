@@ -55,10 +55,13 @@ struct PhotoImport {
     // planned: its photos would be converted over one another.
     bool originalsAreImages = false;
 
-    // The slideshow's record as it will be written; nothing is written
-    // into a record that could not be read.
+    // The slideshow's record as the plan read it, with only the images that
+    // are still the import's; nothing is written into a record that could
+    // not be read. The import changes the record on disk, never writes this
+    // copy back: what another window wrote meanwhile stays.
     SlideshowRecord record;
     std::optional<QString> recordError;
+    QStringList forgotten;               // images of the record that are no longer the import's
     QStringList stale;                   // earlier images to remove
     QList<QPair<QString, QString>> moves; // earlier images kept under a new number
 
@@ -72,33 +75,34 @@ struct PhotoImport {
 PhotoImport planPhotoImport(const QString& originalsFolder, const QString& slideshowFolder, bool withComments);
 
 // Makes the image folder ready for the conversions: removes the stale
-// images, renames the kept ones, and records the images about to be
-// written, so that an import stopped at any point, even by a crash, still
-// knows them as its own.
-// Throws Error when a kept image cannot be renamed or the record written.
+// images, renames the kept ones, and changes the record to match, their
+// captions following them.
+// Throws Error when a kept image cannot be renamed or the record written
+// (Unable to create file "{DIR}/.kelvora.json" for a slideshow folder that
+// is not there).
 void prepareImageFolder(PhotoImport& import);
 
 // What became of one photo.
 struct ImportedPhoto {
     QString skippedLine; // the report line of a photo that was skipped, or empty
-    std::optional<ImportedImage> image;
-    QString caption; // the caption the original carries (photoCaption())
+    std::optional<ImportedImage> image; // the image written, as the record has it
 };
 
 // Converts the photo at `index` of a prepared import (a kept or skipped one
-// costs nothing). Callable from any thread. `cancelled` is polled while the
-// photo waits for its memory, and may be empty.
-// Throws FileWriteError for an image folder that cannot be written or a
-// full disk, which stops the import, and DecodeCancelled; any other failure
-// skips the photo.
+// costs nothing). Callable from any thread. The image is written under a
+// hidden name, noted in the record's journal with its stamp and the caption
+// its original carries (taken unless the image has one already: the user's,
+// or one kept from an earlier import), and only then given its name, which
+// it never takes from a file that has it meanwhile: so whenever the program
+// stops, the image under that name is the import's exactly when the record
+// says so. `cancelled` is polled while the photo waits for its memory, and
+// may be empty.
+// Throws FileWriteError for an image folder or a record that cannot be
+// written or a full disk, which stops the import, and DecodeCancelled; any
+// other failure skips the photo.
 ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::function<bool()>& cancelled = {});
 
-// Notes in the record what a photo became, on the thread that owns `import`:
-// the image it was written as, and the caption it carries unless the image
-// has one already (the user's, or one kept from an earlier import).
-void recordImportedPhoto(PhotoImport& import, int index, const ImportedPhoto& photo);
-
-// Writes the record as the import left the folder, however it ended:
-// images that were to be written and are not there are forgotten.
-// Throws the errors of writeRecord().
-void saveImportRecord(PhotoImport& import);
+// Folds into the record what the import noted, however it ended, and
+// forgets the images that were to be written and are not there.
+// Throws the errors of updateRecord().
+void saveImportRecord(const PhotoImport& import);

@@ -1,5 +1,7 @@
 #include "record/slideshow_record.h"
 
+#include "record/import_journal.h"
+#include "record/record_lock.h"
 #include "text/atomic_file.h"
 #include "text/error.h"
 #include "text/path.h"
@@ -11,7 +13,9 @@
 
 #include <algorithm>
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace {
 
@@ -19,13 +23,33 @@ constexpr int recordVersion = 1;
 
 FileStamp stampOf(const struct stat& status)
 {
-    return {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+    return {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec, 0};
+}
+
+// Whether the file system of `path` gives a file the same inode number for
+// as long as it lives.
+bool keepsInodeNumbers(const QByteArray& path)
+{
+    struct statfs system {};
+    if (::statfs(path.constData(), &system) != 0)
+        return false;
+    switch (system.f_type) {
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+    case FUSE_SUPER_MAGIC:
+        return false;
+    default:
+        return true;
+    }
 }
 
 // Nanoseconds do not fit a JSON number exactly (a double), so times are text.
 QJsonObject stampJson(const FileStamp& stamp)
 {
-    return {{"size", QString::number(stamp.size)}, {"modified", QString::number(stamp.modified)}};
+    QJsonObject json{{"size", QString::number(stamp.size)}, {"modified", QString::number(stamp.modified)}};
+    if (stamp.inode != 0)
+        json.insert("inode", QString::number(stamp.inode));
+    return json;
 }
 
 class Reader {
@@ -59,7 +83,7 @@ public:
     static FileStamp stamp(const QJsonValue& value, const char* what)
     {
         const QJsonObject object = Reader::object(value, what);
-        return {number(object, "size"), number(object, "modified")};
+        return {number(object, "size"), number(object, "modified"), object.contains("inode") ? number(object, "inode") : 0};
     }
 };
 
@@ -172,7 +196,7 @@ QJsonObject fieldsJson(const SlideshowFields& fields, QJsonObject json)
     return json;
 }
 
-const QStringList publicationKeys{"protocol", "server", "port", "user", "folder", "files"};
+const QStringList publicationKeys{"protocol", "server", "port", "user", "folder", "files", "left"};
 
 // A path below the slideshow folder that leads nowhere else.
 bool isSlideshowPath(const QString& path)
@@ -200,6 +224,11 @@ Publication publicationFromJson(const QJsonObject& json)
                                               digest.value("serverTime").toString(),
                                               digest.value("localModified").toString().toLongLong()});
     }
+    for (const QJsonValue& path : json.value("left").toArray()) {
+        if (!path.isString())
+            Reader::fail(QStringLiteral("« left » ne contient pas que des textes"));
+        publication.left.append(path.toString());
+    }
     publication.more = withoutKeys(json, publicationKeys);
     return publication;
 }
@@ -219,20 +248,34 @@ QJsonObject publicationJson(const Publication& publication)
                                              {"serverTime", file->serverTime},
                                              {"localModified", QString::number(file->localModified)}});
     json.insert("files", files);
+    if (!publication.left.isEmpty())
+        json.insert("left", QJsonArray::fromStringList(publication.left));
     return json;
 }
 
-bool isImageName(const QString& name)
+// A name of a file in one folder, leading nowhere else.
+bool isPlainName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(u'/') && name != u"." && name != u"..";
 }
 
 } // namespace
 
+bool FileStamp::isSameFile(const FileStamp& now) const
+{
+    return exists() && size == now.size && modified == now.modified &&
+           (inode == 0 || now.inode == 0 || inode == now.inode);
+}
+
 FileStamp linkStampOf(const QByteArray& path)
 {
     struct stat status {};
-    return ::lstat(path.constData(), &status) == 0 ? stampOf(status) : FileStamp{};
+    if (::lstat(path.constData(), &status) != 0)
+        return {};
+    FileStamp stamp = stampOf(status);
+    if (keepsInodeNumbers(path))
+        stamp.inode = qint64(status.st_ino);
+    return stamp;
 }
 
 FileStamp fileStampOf(const QByteArray& path)
@@ -241,7 +284,7 @@ FileStamp fileStampOf(const QByteArray& path)
     return ::stat(path.constData(), &status) == 0 ? stampOf(status) : FileStamp{};
 }
 
-QByteArray SlideshowRecord::toJson() const
+QByteArray SlideshowRecord::toJson(QJsonDocument::JsonFormat format) const
 {
     QJsonObject json = more;
     json.insert("version", recordVersion);
@@ -253,11 +296,17 @@ QByteArray SlideshowRecord::toJson() const
     for (auto caption = captions.begin(); caption != captions.end(); ++caption)
         texts.insert(caption.key(), caption.value());
     json.insert("captions", texts);
+    if (!archives.isEmpty()) {
+        QJsonObject zips;
+        for (auto archive = archives.begin(); archive != archives.end(); ++archive)
+            zips.insert(archive.key(), stampJson(archive.value()));
+        json.insert("archives", zips);
+    }
     if (fields)
         json.insert("fields", fieldsJson(*fields, more.value("fields").toObject()));
     if (publication)
         json.insert("publication", publicationJson(*publication));
-    return QJsonDocument(json).toJson(QJsonDocument::Indented);
+    return QJsonDocument(json).toJson(format);
 }
 
 SlideshowRecord SlideshowRecord::fromJson(const QByteArray& json)
@@ -278,6 +327,7 @@ SlideshowRecord SlideshowRecord::fromJson(const QByteArray& json)
     record.more.remove("version");
     record.more.remove("imported");
     record.more.remove("captions");
+    record.more.remove("archives");
     if (root.contains("fields")) {
         const QJsonObject fields = Reader::object(root.value("fields"), "fields");
         record.fields = fieldsFromJson(fields);
@@ -294,7 +344,7 @@ SlideshowRecord SlideshowRecord::fromJson(const QByteArray& json)
     const QJsonObject captions = root.contains("captions") ? Reader::object(root.value("captions"), "captions")
                                                            : QJsonObject();
     for (auto caption = captions.begin(); caption != captions.end(); ++caption) {
-        if (!isImageName(caption.key()) || !caption.value().isString())
+        if (!isPlainName(caption.key()) || !caption.value().isString())
             Reader::fail(QStringLiteral("légende invalide: \"%1\"").arg(caption.key()));
         setCaption(record, caption.key(), caption.value().toString());
     }
@@ -302,9 +352,16 @@ SlideshowRecord SlideshowRecord::fromJson(const QByteArray& json)
                                                          : QJsonObject();
     for (auto image = images.begin(); image != images.end(); ++image) {
         // A name that would lead out of the image folder is no name the import wrote.
-        if (!isImageName(image.key()))
+        if (!isPlainName(image.key()))
             Reader::fail(QStringLiteral("nom d'image invalide: \"%1\"").arg(image.key()));
         record.imported.insert(image.key(), imageFromJson(Reader::object(image.value(), "imported")));
+    }
+    const QJsonObject archives = root.contains("archives") ? Reader::object(root.value("archives"), "archives")
+                                                           : QJsonObject();
+    for (auto archive = archives.begin(); archive != archives.end(); ++archive) {
+        if (!isPlainName(archive.key()))
+            Reader::fail(QStringLiteral("nom de fichier ZIP invalide: \"%1\"").arg(archive.key()));
+        record.archives.insert(archive.key(), Reader::stamp(archive.value(), "archives"));
     }
     return record;
 }
@@ -318,20 +375,26 @@ SlideshowRecord readRecord(const QString& slideshowFolder)
 {
     if (slideshowFolder.isEmpty())
         return {};
+    // The journal first: one folded into the record in between is then only
+    // applied once more to a record that holds it already.
+    const QByteArray journal = readJournal(slideshowFolder);
+    SlideshowRecord record;
     const QString path = recordPath(slideshowFolder);
     QFile file(path);
-    if (!file.exists())
-        return {};
-    const auto unreadable = [&](const QString& reason) {
-        return Error(QStringLiteral("Fichier du diaporama illisible: \"%1\" (%2)").arg(path, reason));
-    };
-    if (!file.open(QIODevice::ReadOnly))
-        throw unreadable(QStringLiteral("lecture impossible"));
-    try {
-        return SlideshowRecord::fromJson(file.readAll());
-    } catch (const Error& error) {
-        throw unreadable(error.message());
+    if (file.exists()) {
+        const auto unreadable = [&](const QString& reason) {
+            return UnreadableRecord(QStringLiteral("Fichier du diaporama illisible: \"%1\" (%2)").arg(path, reason));
+        };
+        if (!file.open(QIODevice::ReadOnly))
+            throw unreadable(QStringLiteral("lecture impossible"));
+        try {
+            record = SlideshowRecord::fromJson(file.readAll());
+        } catch (const Error& error) {
+            throw unreadable(error.message());
+        }
     }
+    applyJournal(journal, record);
+    return record;
 }
 
 void writeRecord(const QString& slideshowFolder, const SlideshowRecord& record)
@@ -351,7 +414,9 @@ void updateRecord(const QString& slideshowFolder, const std::function<void(Slide
 {
     if (slideshowFolder.isEmpty() || !QFileInfo(slideshowFolder).isDir())
         return;
+    const RecordLock lock(slideshowFolder);
     SlideshowRecord record = readRecord(slideshowFolder);
     change(record);
     writeRecord(slideshowFolder, record);
+    removeJournal(slideshowFolder);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "text/error.h"
+
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QSize>
@@ -9,17 +12,29 @@
 #include <functional>
 #include <optional>
 
-// A file's size and modification time, in nanoseconds, as the file system
-// gives them for the name itself (a symbolic link is not followed): how the
-// program tells whether a file is still the one it saw or wrote.
+// A file's size and modification time, in nanoseconds, and its inode
+// number: how the program tells whether a file is still the one it saw or
+// wrote.
 struct FileStamp {
     qint64 size = -1; // -1: no such file
     qint64 modified = 0;
+    // With it the stamp names that very file, not a copy that kept its size
+    // and time. 0 when unknown: a stamp kept before inodes were, or taken on
+    // a file system that makes its inode numbers up afresh.
+    qint64 inode = 0;
     bool exists() const { return size >= 0; }
     bool operator==(const FileStamp&) const = default;
+    // Whether `now` is the file this stamp was taken of: same size and time,
+    // and same inode when both stamps know it.
+    bool isSameFile(const FileStamp& now) const;
 };
+// The stamp of the name itself (a symbolic link is not followed), the file
+// the program may replace or remove. Its inode is left out on FAT, exFAT
+// and FUSE file systems, which number a file again each time it is looked
+// up afresh or the disk is mounted again.
 FileStamp linkStampOf(const QByteArray& path);
-// The same for the file a symbolic link points to.
+// The size and time of the file a symbolic link points to, without its
+// inode: a photo copied elsewhere with its time is still the same photo.
 FileStamp fileStampOf(const QByteArray& path);
 
 // An image of "images_h810" that the import wrote, and from what.
@@ -29,7 +44,10 @@ struct ImportedImage {
     FileStamp source;            // the original when it was converted
     QSize box;                   // the box it was fitted in
     QString conversion;          // the conversion's settings, as importConversion() names them
-    FileStamp written;           // the image as written; none while its conversion is under way
+    // The image as written, taken before it took its name; none in an entry
+    // an earlier version made while the conversion was under way, which
+    // names no file of the program's.
+    FileStamp written;
     QJsonObject more;            // keys of a later version, kept as they are
 };
 
@@ -67,6 +85,12 @@ struct Publication {
     QString protocol, server, port, user, folder;
     QMap<QString, PublishedDigest> files;
     QJsonObject more;
+    // What publications of the slideshow left on the server besides its
+    // files, by path from the folder ("../" beside it): the folder where
+    // files wait before they take their names ("{name}/"), the files sent
+    // there, a lock no one could remove. Names Kelvora made up, which the
+    // next publication may clear.
+    QStringList left;
 };
 
 // What the program keeps of a slideshow, in one file of its folder: which
@@ -77,12 +101,15 @@ struct Publication {
 struct SlideshowRecord {
     QMap<QString, ImportedImage> imported; // by file name in "images_h810"
     QMap<QString, QString> captions;       // by file name in "images_h810"; none empty
+    // The ZIPs of the originals it wrote, by file name in the slideshow
+    // folder, each as written, taken before it took its name.
+    QMap<QString, FileStamp> archives;
     std::optional<SlideshowFields> fields;
     std::optional<Publication> publication;
     QJsonObject more;
 
     // The record as text: UTF-8 JSON with a version number, keys sorted.
-    QByteArray toJson() const;
+    QByteArray toJson(QJsonDocument::JsonFormat format = QJsonDocument::Indented) const;
     // Throws Error with the reason, in French, when `json` is no record.
     static SlideshowRecord fromJson(const QByteArray& json);
 };
@@ -91,22 +118,36 @@ struct SlideshowRecord {
 // no page can take it for one of the slideshow's files.
 QString recordPath(const QString& slideshowFolder);
 
-// The record of a slideshow folder; an empty one when the folder has none.
-// Throws Error "Fichier du diaporama illisible: "{path}" ({reason})" when the
+// A record that is there but cannot be read.
+class UnreadableRecord : public Error {
+public:
+    using Error::Error;
+};
+
+// The record of a slideshow folder, with what an import noted of its images
+// since the record was last written (noteImportedImage()); an empty one when
+// the folder has none.
+// Throws UnreadableRecord "Fichier du diaporama illisible: "{path}" ({reason})" when the
 // file is there but cannot be read or is no record: the caller then works
 // without it and must not write it, so that nothing the user may still
 // recover is lost.
 SlideshowRecord readRecord(const QString& slideshowFolder);
 
-// Replaces the record atomically (written beside it, then renamed over it).
+// Replaces the record atomically (written beside it, then renamed over it)
+// by `record` whole, dropping whatever else is there: the program itself
+// changes a record only through updateRecord().
 // Throws the errors of replaceFile().
 void writeRecord(const QString& slideshowFolder, const SlideshowRecord& record);
 
 // A caption set for an image, or removed when it is blank.
 void setCaption(SlideshowRecord& record, const QString& image, const QString& caption);
 
-// Reads the record, lets `change` change it, and writes it back, so that
-// what other parts of the program keep there stays. Does nothing for an
-// empty folder text or a folder that does not exist.
-// Throws the errors of readRecord() (nothing is written then) and of writeRecord().
+// Changes the record as it is on disk now, under its lock (RecordLock), so
+// that whatever another window, process or worker wrote there before stays:
+// reads it, lets `change` change only what it means to, and writes it back,
+// with what an import noted since folded in. Every change of the record goes
+// through here. Does nothing for an empty folder text or a folder that does
+// not exist.
+// Throws the errors of readRecord() (nothing is written then), of
+// RecordLock and of writeRecord().
 void updateRecord(const QString& slideshowFolder, const std::function<void(SlideshowRecord&)>& change);

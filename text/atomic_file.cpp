@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,9 +106,20 @@ StagedFile::~StagedFile()
 
 void StagedFile::putInPlace()
 {
+    rename(true);
+}
+
+void StagedFile::putInPlaceIfFree()
+{
+    rename(false);
+}
+
+void StagedFile::rename(bool overExisting)
+{
     const QByteArray temporary = std::exchange(temporary_, {});
-    if (::rename(temporary.constData(), target_.constData()) != 0) {
-        const int code = errno;
+    const int code = overExisting ? (::rename(temporary.constData(), target_.constData()) == 0 ? 0 : errno)
+                                  : renameToFreeName(temporary, target_);
+    if (code != 0) {
         ::unlink(temporary.constData());
         throw cannotCreate(path_, code);
     }
@@ -117,6 +129,18 @@ void StagedFile::discard() noexcept
 {
     if (!temporary_.isEmpty())
         ::unlink(std::exchange(temporary_, {}).constData());
+}
+
+int renameToFreeName(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    struct stat existing {};
+    if (::lstat(to.constData(), &existing) == 0)
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
 void replaceFile(const QString& path, const QByteArray& bytes, Links links)

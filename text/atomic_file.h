@@ -38,11 +38,18 @@ public:
     ~StagedFile(); // removes the hidden file unless it was put in place
 
     bool isWritten() const { return !temporary_.isEmpty(); }
+    // The hidden file while it waits, so that its stamp can be taken before
+    // it takes its name.
+    const QByteArray& hiddenPath() const { return temporary_; }
     // Renames the hidden file over the target. Throws FileWriteError
     // "Unable to create file "<path>"", the hidden file then removed.
     void putInPlace();
+    // The same, but only to a name no file has (renameToFreeName()): the
+    // code of the error is then EEXIST.
+    void putInPlaceIfFree();
 
 private:
+    void rename(bool overExisting);
     void discard() noexcept;
 
     QString path_;         // as given, for the error message
@@ -61,6 +68,12 @@ private:
 // target, a folder of that name), "Stream write error" when writing fails
 // (a full disk).
 void replaceFile(const QString& path, const QByteArray& bytes, Links links = Links::Follow);
+
+// Renames `from` to `to` unless a file has that name, by a call that cannot
+// replace one that takes the name meanwhile (renameat2's RENAME_NOREPLACE);
+// on a file system that lacks it, the name is looked at just before.
+// Returns 0, or the system's error code: EEXIST when the name is taken.
+int renameToFreeName(const QByteArray& from, const QByteArray& to);
 
 // Asks the system to put what was written into `folder`'s file system on
 // disk; called once after a batch of replaceFile() rather than once a file.

@@ -5,6 +5,7 @@
 #include "photos/report_lines.h"
 #include "record/slideshow_record.h"
 #include "tests/photos/photo_fixtures.h"
+#include "tests/support/child_run.h"
 #include "tests/support/files.h"
 #include "text/error.h"
 
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -236,6 +238,125 @@ TEST_F(ImportPlanTest, AnImportStoppedPartWayStillKnowsTheImagesItWrote)
     ASSERT_TRUE(QFile::remove(originals + "/a.jpg"));
     EXPECT_EQ(import(), QStringList({doneLine(show, 1), ""}));
     EXPECT_EQ(imageFiles(), QStringList({"001-b.jpg"}));
+}
+
+// The process killed after its first photo: the names it had planned are
+// still free, and the user's files that take two of them are the user's.
+TEST_F(ImportPlanTest, ACrashLeavesTheImportNoClaimOnNamesItHadNotWrittenYet)
+{
+    const char* const folders = "KELVORA_TEST_IMPORT_FOLDERS";
+    if (inChildRun()) {
+        const QStringList paths = qEnvironmentVariable(folders).split(u'\n');
+        ASSERT_EQ(paths.size(), 2);
+        // One worker: two photos at most are under way when the first is delivered.
+        JobRunner runner(1);
+        runAndWait(runner, photoImportJob(runner, planPhotoImport(paths[0], paths[1], false),
+                                          [](int, const QString&) { ::raise(SIGKILL); }, {}));
+        FAIL() << "not killed";
+    }
+    const QString letters = "abcdefghijkl";
+    for (const QChar letter : letters)
+        addPhoto(QString(letter) + ".jpg");
+    QProcessEnvironment environment;
+    environment.insert(folders, originals + "\n" + show);
+    // What the child makes for itself stays here, since nothing removes it after the kill.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("child")));
+    environment.insert("TMPDIR", dir.filePath("child"));
+    const ChildRun run = runTestInChild({}, environment);
+    ASSERT_TRUE(run.reachedTest) << run.output.toStdString();
+    ASSERT_FALSE(run.output.contains("not killed")) << run.output.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(images + "/001-a.jpg")) << "the first photo was not written";
+    ASSERT_FALSE(QFileInfo::exists(images + "/011-k.jpg"));
+    const ino_t first = inodeOf(images + "/001-a.jpg");
+
+    writeBytes(images + "/011-k.jpg", "the user's own k");
+    writeBytes(images + "/012-l.jpg", "the user's own l");
+    ASSERT_TRUE(QFile::remove(originals + "/l.jpg"));
+    EXPECT_EQ(import(), QStringList({"      Photo ignorée: \"k.jpg\" (un fichier du même nom existe déjà).",
+                                     doneLine(show, 10), ""}));
+    EXPECT_EQ(readBytes(images + "/011-k.jpg"), "the user's own k");
+    EXPECT_EQ(readBytes(images + "/012-l.jpg"), "the user's own l");
+    EXPECT_EQ(inodeOf(images + "/001-a.jpg"), first) << "the image written before the crash is not known as written";
+    EXPECT_EQ(imageFiles().size(), 12);
+}
+
+// An earlier version recorded the names an import was about to write before
+// it wrote them: such a name is no claim on what the user put there.
+TEST_F(ImportPlanTest, ANameRecordedWithoutTheStampOfAFileIsNoClaimOnIt)
+{
+    addPhoto("a.jpg");
+    addPhoto("b.jpg");
+    SlideshowRecord record;
+    for (const char* name : {"001-a.jpg", "002-b.jpg", "003-c.jpg"})
+        record.imported.insert(name, {name + 4, name + 4, {1, 1}, {1200, 810}, importConversion(), {}, {}});
+    writeRecord(show, record);
+    writeBytes(images + "/002-b.jpg", "the user's own b");
+    writeBytes(images + "/003-c.jpg", "the user's own c");
+    EXPECT_EQ(import(), QStringList({"      Photo ignorée: \"b.jpg\" (un fichier du même nom existe déjà).",
+                                     doneLine(show, 1), ""}));
+    EXPECT_EQ(readBytes(images + "/002-b.jpg"), "the user's own b");
+    EXPECT_EQ(readBytes(images + "/003-c.jpg"), "the user's own c");
+    EXPECT_TRUE(near(decode(images + "/001-a.jpg").at(1, 1), red));
+    EXPECT_EQ(readRecord(show).imported.keys(), QStringList{"001-a.jpg"});
+}
+
+// A file that takes a name while the import runs, after the plan found it
+// free, is left as it is.
+TEST_F(ImportPlanTest, AFileThatTakesAPlannedNameDuringTheImportIsNotReplaced)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"})
+        addPhoto(name);
+    JobRunner runner(1);
+    QStringList report;
+    runAndWait(runner, photoImportJob(runner, planPhotoImport(originals, show, false), [&](int index, const QString& line) {
+        if (index == 0)
+            writeBytes(images + "/006-f.jpg", "the user's own f");
+        if (!line.isEmpty())
+            report.append(line);
+    }, {}));
+    EXPECT_EQ(report, QStringList{"      Photo ignorée: \"f.jpg\" (un fichier du même nom existe déjà)."});
+    EXPECT_EQ(readBytes(images + "/006-f.jpg"), "the user's own f");
+    EXPECT_FALSE(readRecord(show).imported.contains("006-f.jpg"));
+    EXPECT_EQ(folderEntries(images).size(), 6) << "a hidden file is left";
+}
+
+// Two windows on one slideshow: what the other one writes into the record
+// while an import runs stays, its captions following their images.
+TEST_F(ImportPlanTest, WhatAnotherWindowWritesWhileTheImportRunsStays)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        addPhoto(name);
+    import();
+    addPhoto("0.jpg"); // every photo moves one place on
+    ASSERT_TRUE(QFile::remove(originals + "/b.jpg"));
+    const PhotoImport plan = planPhotoImport(originals, show, false);
+    // Before the import starts, and while it runs.
+    updateRecord(show, [](SlideshowRecord& record) {
+        setCaption(record, "001-a.jpg", "Au bord du lac");
+        record.fields = SlideshowFields{};
+        record.fields->title = "Lavaux";
+    });
+    JobRunner runner(1);
+    runAndWait(runner, photoImportJob(runner, plan, [&](int index, const QString&) {
+        if (index == 0)
+            updateRecord(show, [](SlideshowRecord& record) {
+                setCaption(record, "003-c.jpg", "Retour");
+                record.publication = Publication{"sftp", "photos.example.org", "22", "anne", "www/lac", {}, {}};
+            });
+    }, {}));
+
+    EXPECT_EQ(imageFiles(), QStringList({"001-0.jpg", "002-a.jpg", "003-c.jpg"}));
+    const SlideshowRecord record = readRecord(show);
+    EXPECT_EQ(record.captions, (QMap<QString, QString>{{"002-a.jpg", "Au bord du lac"}, {"003-c.jpg", "Retour"}}));
+    ASSERT_TRUE(record.fields.has_value());
+    EXPECT_EQ(record.fields->title, "Lavaux");
+    ASSERT_TRUE(record.publication.has_value());
+    EXPECT_EQ(record.publication->server, "photos.example.org");
+    EXPECT_EQ(record.imported.keys(), imageFiles());
+    for (auto image = record.imported.begin(); image != record.imported.end(); ++image)
+        EXPECT_TRUE(image->written.isSameFile(linkStampOf(QFile::encodeName(images + "/" + image.key()))))
+            << image.key().toStdString();
+    EXPECT_EQ(folderEntries(show), QStringList({".kelvora.json", "images_h810"}));
 }
 
 TEST_F(ImportPlanTest, LongAndNonUtf8NamesImport)

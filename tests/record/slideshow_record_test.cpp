@@ -1,10 +1,20 @@
+#include "record/import_journal.h"
 #include "record/slideshow_record.h"
+#include "tests/support/child_run.h"
 #include "tests/support/files.h"
 #include "tests/support/qt_printers.h"
 #include "text/error.h"
 
+#include <QFile>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -160,6 +170,10 @@ TEST(SlideshowRecord, DamagedRecordGivesItsReason)
              "files": {"index.html": {"size": "1", "sha256": "00ff"}}}})",
          "« sha256 » n'est pas une empreinte"},
         {R"({"version": 1, "publication": {"server": "s"}})", "« protocol » manque ou n'est pas un texte"},
+        {R"({"version": 1, "archives": {"../x.zip": {"size": "1", "modified": "1"}}})",
+         "nom de fichier ZIP invalide: \"../x.zip\""},
+        {R"({"version": 1, "archives": {"x.zip": {"size": "1", "modified": "1", "inode": "i"}}})",
+         "« inode » n'est pas un nombre"},
         {R"({"version": 1, "fields": {"title": "", "subtitle": "", "zipName": "", "signature": "", "displayTime": "",
              "originalsFolder": "", "mode": 0, "zip": 0, "comments": 0, "protocol": "sftp"}})",
          "« protocol » n'est pas un nombre"},
@@ -180,4 +194,137 @@ TEST(SlideshowRecord, DamagedRecordGivesItsReason)
         }
         EXPECT_EQ(readBytes(recordPath(dir.path())), c.text);
     }
+}
+
+TEST(SlideshowRecord, KeepsTheArchivesAndTheInodesItWrote)
+{
+    SlideshowRecord record;
+    record.imported.insert("001-a.jpg", {"a.jpg", "a.jpg", {1, 2}, {1200, 810}, "c1", {3, 4, 5}, {}});
+    record.archives.insert("Photos d'été.zip", {6, 7, 8});
+    const QByteArray json = record.toJson();
+    for (const char* key : {R"("archives": {)", R"("Photos d'été.zip": {)", R"("inode": "8")", R"("inode": "5")"})
+        EXPECT_TRUE(json.contains(key)) << key << "\n" << json.toStdString();
+    const SlideshowRecord read = SlideshowRecord::fromJson(json);
+    EXPECT_EQ(read.archives, record.archives);
+    EXPECT_EQ(read.imported["001-a.jpg"].written, (FileStamp{3, 4, 5}));
+    EXPECT_EQ(read.imported["001-a.jpg"].source, (FileStamp{1, 2, 0})) << "an original is known by its size and time";
+    EXPECT_FALSE(read.more.contains("archives"));
+    EXPECT_EQ(read.toJson(), json);
+}
+
+// A stamp names the very file it was taken of: a copy put in its place with
+// the same size and time is another file. One kept before inodes were names
+// the file by its size and time, as it always did.
+TEST(FileStamp, NamesTheVeryFileNotACopyWithItsSizeAndTime)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("001-a.jpg"));
+    writeBytes(dir.filePath("001-a.jpg"), "written by the import");
+    const FileStamp written = linkStampOf(path);
+    if (written.inode == 0)
+        GTEST_SKIP() << "the temporary folder's file system gives no lasting inode numbers";
+    ASSERT_TRUE(written.isSameFile(linkStampOf(path)));
+
+    writeBytes(dir.filePath("copy"), "the user's own bytes.");
+    struct stat status {};
+    ASSERT_EQ(::lstat(path.constData(), &status), 0);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath("copy")).constData(), times, 0), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("copy")).constData(), path.constData()), 0);
+    const FileStamp copy = linkStampOf(path);
+    ASSERT_EQ(copy.size, written.size);
+    ASSERT_EQ(copy.modified, written.modified);
+
+    EXPECT_FALSE(written.isSameFile(copy));
+    EXPECT_TRUE((FileStamp{written.size, written.modified, 0}).isSameFile(copy));
+    EXPECT_FALSE(FileStamp{}.isSameFile(linkStampOf(QFile::encodeName(dir.filePath("missing")))));
+    EXPECT_EQ(fileStampOf(path).inode, 0);
+}
+
+// What the import notes of each image is in the record from then on, even
+// after a crash cut the journal's last line short; the next change folds it
+// in and leaves the folder with the record alone.
+TEST(SlideshowRecord, WhatTheImportNotesIsReadAtOnceAndFoldedByTheNextChange)
+{
+    QTemporaryDir dir;
+    SlideshowRecord record;
+    setCaption(record, "001-a.jpg", "La mienne");
+    writeRecord(dir.path(), record);
+    const ImportedImage a{"a.jpg", "a.jpg", {1, 2}, {1200, 810}, "c1", {3, 4, 5}, {}};
+    const ImportedImage b{"b.jpg", "b.jpg", {6, 7}, {1200, 810}, "c1", {8, 9, 10}, {}};
+    noteImportedImage(dir.path(), "001-a.jpg", a, "Celle de la photo");
+    ASSERT_EQ(folderEntries(dir.path()), QStringList({".kelvora.json", ".kelvora.json.journal"}));
+    const QString journal = dir.filePath(".kelvora.json.journal");
+    writeBytes(journal, readBytes(journal) + R"({"version": 1, "imported": {"003-c.jpg": {"orig)");
+    noteImportedImage(dir.path(), "002-b.jpg", b, "Le château");
+
+    SlideshowRecord expected = record;
+    expected.imported.insert("001-a.jpg", a);
+    expected.imported.insert("002-b.jpg", b);
+    setCaption(expected, "002-b.jpg", "Le château");
+    EXPECT_EQ(readRecord(dir.path()).toJson().toStdString(), expected.toJson().toStdString());
+
+    updateRecord(dir.path(), [](SlideshowRecord&) {});
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{".kelvora.json"});
+    EXPECT_EQ(readBytes(recordPath(dir.path())).toStdString(), expected.toJson().toStdString());
+}
+
+// A crash while a change held the lock leaves its file, which holds nothing.
+TEST(SlideshowRecord, ALockFileLeftByACrashStopsNoChange)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(".kelvora.json.lock"), "");
+    updateRecord(dir.path(), [](SlideshowRecord& record) { setCaption(record, "001-a.jpg", "Le lac"); });
+    EXPECT_EQ(readRecord(dir.path()).captions.value("001-a.jpg"), "Le lac");
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{".kelvora.json"});
+}
+
+// Windows, processes and an import's workers change one record at once:
+// each change is made on the record as the one before left it.
+TEST(SlideshowRecord, ChangesMadeAtOnceFromTwoProcessesAreNeverLost)
+{
+    constexpr int changes = 150;
+    const char* const folderName = "KELVORA_TEST_RECORD_FOLDER";
+    // Each change adds a caption of its own and counts itself in a shared one.
+    const auto change = [](const QString& folder, const QString& writer, int index) {
+        updateRecord(folder, [&](SlideshowRecord& record) {
+            setCaption(record, QStringLiteral("%1-%2.jpg").arg(writer).arg(index), writer);
+            setCaption(record, "compte", QString::number(record.captions.value("compte").toInt() + 1));
+        });
+    };
+    if (inChildRun()) {
+        for (int i = 0; i < changes; ++i)
+            change(qEnvironmentVariable(folderName), "process", i);
+        return;
+    }
+    QTemporaryDir dir;
+    QProcessEnvironment environment;
+    environment.insert(folderName, dir.path());
+    std::atomic<bool> childEnded = false;
+    ChildRun run;
+    std::thread child([&] {
+        run = runTestInChild({}, environment);
+        childEnded = true;
+    });
+    // The threads start once the other process has, so that they overlap.
+    while (!childEnded && !readRecord(dir.path()).captions.contains("process-0.jpg"))
+        std::this_thread::yield();
+    std::vector<std::thread> threads;
+    for (const QString writer : {"thread1", "thread2"})
+        threads.emplace_back([&, writer] {
+            for (int i = 0; i < changes; ++i)
+                change(dir.path(), writer, i);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    child.join();
+    adoptChildOutcome(run);
+
+    const SlideshowRecord record = readRecord(dir.path());
+    EXPECT_EQ(record.captions.value("compte"), QString::number(3 * changes));
+    for (const QString writer : {"process", "thread1", "thread2"})
+        for (int i = 0; i < changes; ++i)
+            EXPECT_TRUE(record.captions.contains(QStringLiteral("%1-%2.jpg").arg(writer).arg(i)))
+                << writer.toStdString() << " " << i;
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{".kelvora.json"});
 }
