@@ -6,6 +6,7 @@
 #include "text/path.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <zip.h>
@@ -53,14 +54,45 @@ int onCancel(zip_t*, void* state)
     return writing.cancelled && writing.cancelled() ? 1 : 0;
 }
 
-ZipPtr openArchive(const QString& path)
+// A hidden name beside `target`, free when it is handed out, under which
+// libzip writes the archive, so that its stamp is taken before the archive
+// takes its own name.
+QByteArray hiddenNameBeside(const QString& target)
+{
+    QByteArray name = QFile::encodeName(QFileInfo(target).path()) + "/.kelvora-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        throw unableToCreateFile(target);
+    ::close(fd);
+    // libzip writes a file of its own and renames it to this name; one left
+    // there would give the archive its mode, readable by the user alone.
+    ::unlink(name.constData());
+    return name;
+}
+
+ZipPtr openArchive(const QByteArray& path, const QString& target)
 {
     int code = 0;
-    // ZIP_TRUNCATE: an earlier file is not read, only replaced when the new one is complete.
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* archive = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (archive == nullptr)
-        throw unableToCreateFile(path);
+        throw unableToCreateFile(target);
     return ZipPtr(archive);
+}
+
+// The written archive renamed to its name, with the mode of an earlier file
+// there, as libzip keeps it; its stamp is taken first.
+FileStamp putInPlace(const QByteArray& hidden, const QString& target)
+{
+    const QByteArray path = QFile::encodeName(target);
+    struct stat earlier {};
+    if (::stat(path.constData(), &earlier) == 0 && S_ISREG(earlier.st_mode))
+        ::chmod(hidden.constData(), earlier.st_mode & 07777);
+    const FileStamp written = linkStampOf(hidden);
+    if (::rename(hidden.constData(), path.constData()) != 0) {
+        ::unlink(hidden.constData());
+        throw unableToCreateFile(target);
+    }
+    return written;
 }
 
 void addStored(zip_t* archive, const QByteArray& path, const QString& name)
@@ -130,13 +162,15 @@ OriginalsZip zipOriginals(const QString& originalsFolder, const QString& slidesh
     }
 
     Writing writing{progress, cancelled, result.photos};
-    ZipPtr archive = openArchive(target);
+    const QByteArray hidden = hiddenNameBeside(target);
+    ZipPtr archive = openArchive(hidden, target);
     for (qsizetype i = 0; i < originals.size(); ++i)
         addStored(archive.get(), paths[i], originals[i].name);
     zip_register_progress_callback_with_state(archive.get(), 0.0, onProgress, nullptr, &writing);
     zip_register_cancel_callback_with_state(archive.get(), onCancel, nullptr, &writing);
     if (zip_close(archive.get()) == 0) {
         archive.release(); // zip_close() freed it
+        result.written = putInPlace(hidden, target);
         return result;
     }
     switch (zip_error_code_zip(zip_get_error(archive.get()))) {
@@ -152,4 +186,12 @@ OriginalsZip zipOriginals(const QString& originalsFolder, const QString& slidesh
     default:
         throw unableToCreateFile(target);
     }
+}
+
+bool zipNameTakenByAnotherFile(const QString& slideshowFolder, const QString& zipName, const SlideshowRecord& record)
+{
+    if (slideshowFolder.isEmpty())
+        return false;
+    const FileStamp now = linkStampOf(QFile::encodeName(joinPath(slideshowFolder, zipName)));
+    return now.exists() && !record.archives.value(zipName).isSameFile(now);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "record/slideshow_record.h"
+
 #include <QString>
 
 #include <functional>
@@ -13,13 +15,16 @@ struct OriginalsZip {
     int photos = 0;         // packed, or that were to be packed when cancelled
     int withGps = 0;        // of them, carrying a GPS position
     bool cancelled = false; // nothing was written
+    FileStamp written;      // the archive, taken before it took its name; none when not written
 };
 
 // Packs the photos of `originalsFolder`, the set and order of
 // listOriginals(), into "{slideshowFolder}/{zipName}": each under its own
 // name, byte for byte, stored without compression, with its date. The
-// archive is written beside the target and renamed over it, so a failure
-// or a cancel leaves no partial file and an earlier archive as it was.
+// archive is written beside the target under a hidden name and renamed over
+// it, so a failure or a cancel leaves no partial file and an earlier archive
+// as it was. Whatever has the name is replaced: the caller asks the user
+// first when it is not the program's (zipNameTakenByAnotherFile()).
 // `progress(done, count)` follows its steps, two a photo: each photo is
 // first read for its GPS position, then packed (count is twice the photos);
 // `cancelled()` is polled throughout, and once it returns true the archive
@@ -36,3 +41,8 @@ struct OriginalsZip {
 OriginalsZip zipOriginals(const QString& originalsFolder, const QString& slideshowFolder, const QString& zipName,
                           const std::function<void(int done, int count)>& progress,
                           const std::function<bool()>& cancelled);
+
+// Whether "{slideshowFolder}/{zipName}" holds a file the program did not
+// write: anything there but the archive `record` holds under that name, as
+// it was written. Creating the ZIP would replace it.
+bool zipNameTakenByAnotherFile(const QString& slideshowFolder, const QString& zipName, const SlideshowRecord& record);

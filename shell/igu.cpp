@@ -255,9 +255,15 @@ void TForm1::ButtonCreerZipClick()
     const QString folder = DirectoryEdit1->text(), zipName = EdFilenameZip->text();
     saveRecordForJob(folder);
     checkZipName(zipName);
+    const SlideshowRecord record = keeper_.read(folder).value_or(SlideshowRecord{});
+    if (zipNameTakenByAnotherFile(folder, zipName, record) &&
+        !askYesNo(this, QStringLiteral("Le fichier \"%1\" existe déjà et n'a pas été créé par Kelvora. Le remplacer ?")
+                            .arg(zipName)))
+        return;
     const auto progress = [this](int done, int count) { strip_.step(done, count); };
     const auto completed = [this, folder, zipName](const OriginalsZip& zip) {
         appendLines(MemoEtape4, zipReport(folder, zipName, zip));
+        keeper_.archiveWritten(folder, zipName, zip.written);
     };
     startJob(QStringLiteral("Création du fichier ZIP"),
              originalsZipJob(*jobs_, DirectoryEdit2->text(), folder, zipName, progress, jobEnd(completed)));
@@ -278,6 +284,7 @@ void TForm1::ButtonOuvrirClick()
 
 void TForm1::ButtonPublierClick()
 {
+    takeLoginFromServer(*this);
     const QString folder = DirectoryEdit1->text();
     saveRecordForJob(folder);
     const PublicationTarget target = windowTarget(*this);

@@ -57,11 +57,12 @@ bool RecordKeeper::change(const QString& folder, bool create, Change change)
         return false;
     if (!create && !QFileInfo::exists(recordPath(folder)))
         return false;
-    std::optional<SlideshowRecord> record = read(folder);
-    if (!record)
+    try {
+        updateRecord(folder, change);
+    } catch (const UnreadableRecord& error) {
+        unreadable(folder, error.message());
         return false;
-    change(*record);
-    writeRecord(folder, *record);
+    }
     return true;
 }
 
@@ -95,4 +96,9 @@ void RecordKeeper::saveCreating(const QString& folder, const SlideshowFields& fi
 {
     if (change(folder, true, [&](SlideshowRecord& record) { record.fields = fields; }))
         fieldsKept_ = {folder, fields};
+}
+
+void RecordKeeper::archiveWritten(const QString& folder, const QString& name, const FileStamp& written)
+{
+    change(folder, false, [&](SlideshowRecord& record) { record.archives.insert(name, written); });
 }

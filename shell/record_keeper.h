@@ -44,20 +44,24 @@ public:
 
     // Writes the typed caption into its slideshow's record, and `fields` into
     // `folder`'s record when it has one, each only when it changed since
-    // last written or read. Throws the errors of writeRecord(); what could
+    // last written or read. Throws the errors of updateRecord(); what could
     // not be written is tried again at the next save.
     void save(const QString& folder, const SlideshowFields& fields);
     // Writes `fields` into `folder`'s record at once, creating the record if
     // need be: for an answer the user must not be asked for again.
     void saveCreating(const QString& folder, const SlideshowFields& fields);
+    // Notes in `folder`'s record, when it has one, the ZIP of the originals
+    // just written as `name`, so that it is replaced without a question.
+    void archiveWritten(const QString& folder, const QString& name, const FileStamp& written);
 
 private:
     struct Caption {
         QString folder, image, text;
         bool typed = false;
     };
-    // Reads, changes and writes `folder`'s record; a missing record is
-    // created only when `create` is true. Whether it was written.
+    // Changes `folder`'s record as it is on disk (updateRecord()), so that
+    // what another window or an import wrote there stays; a missing record
+    // is created only when `create` is true. Whether it was written.
     template <typename Change>
     bool change(const QString& folder, bool create, Change change);
 

@@ -13,6 +13,7 @@
 
 #include <zip.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -200,4 +201,64 @@ TEST_F(OriginalsZipTest, FailureLeavesNoPartialFile)
               "Aucune photo à importer dans \"" + show + "\"");
     EXPECT_EQ(folderEntries(show), QStringList{"photos.zip"});
     EXPECT_EQ(folderEntries(dir.path()), QStringList({"originals", "show"}));
+}
+
+TEST_F(OriginalsZipTest, TheArchiveIsKnownByTheStampOfTheFileWrittenAndKeepsAnEarlierMode)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const QString path = show + "/photos.zip";
+    const auto modeOf = [&] {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+    };
+    const OriginalsZip first = zip("photos.zip");
+    EXPECT_TRUE(first.written.isSameFile(linkStampOf(QFile::encodeName(path))));
+    EXPECT_EQ(modeOf(), 0666 & ~mask);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    const OriginalsZip second = zip("photos.zip");
+    EXPECT_TRUE(second.written.isSameFile(linkStampOf(QFile::encodeName(path))));
+    EXPECT_FALSE(first.written.isSameFile(second.written)) << "the second archive is another file";
+    EXPECT_EQ(modeOf(), 0640);
+    EXPECT_FALSE(zip("photos.zip", [](int, int) {}, [] { return true; }).written.exists());
+    EXPECT_EQ(folderEntries(show), QStringList{"photos.zip"});
+}
+
+TEST_F(OriginalsZipTest, OnlyTheArchiveItWroteIsReplacedWithoutAsking)
+{
+    const QString path = show + "/photos.zip";
+    struct Case {
+        const char* name;
+        std::function<void()> make; // what then holds the name
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the archive it wrote", [] {}, false},
+        {"no file", [&] { QFile::remove(path); }, false},
+        {"a file of the user's", [&] { writeBytes(path, "the user's own"); }, true},
+        {"a copy of the archive put in its place",
+         [&] {
+             QFile::copy(path, show + "/copy.zip");
+             ::rename(QFile::encodeName(show + "/copy.zip").constData(), QFile::encodeName(path).constData());
+         },
+         true},
+        {"a link to the archive", [&] {
+             ::rename(QFile::encodeName(path).constData(), QFile::encodeName(show + "/kept.zip").constData());
+             QFile::link(show + "/kept.zip", path);
+         },
+         true},
+    };
+    SlideshowRecord record;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        record.archives["photos.zip"] = zipOriginals(originals, show, "photos.zip", {}, {}).written;
+        c.make();
+        EXPECT_EQ(zipNameTakenByAnotherFile(show, "photos.zip", record), c.taken);
+        // A record that holds no archive knows none as the program's.
+        EXPECT_EQ(zipNameTakenByAnotherFile(show, "photos.zip", SlideshowRecord{}),
+                  linkStampOf(QFile::encodeName(path)).exists());
+        QFile::remove(show + "/kept.zip");
+    }
+    EXPECT_FALSE(zipNameTakenByAnotherFile("", "photos.zip", record));
 }
