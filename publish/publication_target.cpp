@@ -39,6 +39,24 @@ QUrl webDavUrl(const PublicationTarget& target)
     return url;
 }
 
+ServerLogin serverLogin(const QString& server)
+{
+    const qsizetype scheme = server.indexOf(QStringLiteral("://"));
+    const qsizetype start = scheme < 0 ? 0 : scheme + 3;
+    qsizetype end = start;
+    while (end < server.size() && !QStringView(u"/?#").contains(server[end]))
+        ++end;
+    const qsizetype at = end > start ? server.lastIndexOf(u'@', end - 1) : -1;
+    const QString login = at < start ? QString() : server.mid(start, at - start);
+    const qsizetype colon = login.indexOf(u':');
+    if (colon < 0)
+        return {server, {}, {}};
+    const QString user = login.left(colon);
+    // Without a user name, nothing of the login is left.
+    return {server.left(start) + (user.isEmpty() ? server.mid(at + 1) : user + server.mid(at)),
+            QUrl::fromPercentEncoding(user.toUtf8()), QUrl::fromPercentEncoding(login.mid(colon + 1).toUtf8())};
+}
+
 QString targetHost(const PublicationTarget& target)
 {
     return target.protocol == Protocol::WebDav ? webDavUrl(target).host() : target.server.trimmed();

@@ -26,6 +26,19 @@ int targetPort(const PublicationTarget& target);
 QString targetHost(const PublicationTarget& target);
 // The WebDAV server's https address, with the port given.
 QUrl webDavUrl(const PublicationTarget& target);
+
+// What a server typed as an address with a login in it holds,
+// "https://anne:secret@cloud.example.org/dav/": the address without the
+// password, as it may be kept and shown ("https://anne@cloud.example.org/dav/"),
+// and the user name and password, percent-decoded. The login ends at the
+// last "@" before the path, so that a password may hold "@" and ":"; one
+// with "/", "?" or "#" is written percent-encoded, as in any address.
+struct ServerLogin {
+    QString server;   // the address as typed when it holds no password
+    QString user;     // empty when the address names none
+    QString password; // empty when it holds none
+};
+ServerLogin serverLogin(const QString& server);
 // The protocol as the record names it: "sftp", "ftps", "ftp", "webdav".
 QString protocolName(Protocol protocol);
 

@@ -22,7 +22,7 @@ SlideshowFields windowFields(const Form1Controls& c)
     fields.zip = selectionIndex(c.CBZIP);
     fields.comments = selectionIndex(c.CBCommentaires);
     fields.protocol = c.CBProtocole->currentIndex();
-    fields.server = c.EdServeur->text();
+    fields.server = serverLogin(c.EdServeur->text()).server;
     fields.port = c.EdPort->text();
     fields.user = c.EdUtilisateur->text();
     fields.remoteFolder = c.EdDossierDistant->text();
@@ -71,6 +71,17 @@ PublicationTarget windowTarget(const Form1Controls& c)
     target.user = c.EdUtilisateur->text();
     target.folder = c.EdDossierDistant->text().trimmed();
     return target;
+}
+
+void takeLoginFromServer(Form1Controls& c)
+{
+    const ServerLogin login = serverLogin(c.EdServeur->text());
+    if (login.password.isEmpty())
+        return;
+    c.EdServeur->setText(login.server);
+    c.EdMotDePasse->setText(login.password);
+    if (c.EdUtilisateur->text().isEmpty())
+        c.EdUtilisateur->setText(login.user);
 }
 
 void showDefaultPort(Form1Controls& c)

@@ -36,3 +36,33 @@ TEST(PublicationTarget, ReportLines)
                            "supprimés, 20 inchangés.",
                            ""}));
 }
+
+// A login typed into the server's address: the password comes out of it,
+// whatever it holds, and nothing else does.
+TEST(PublicationTarget, APasswordComesOutOfTheServersAddress)
+{
+    const struct {
+        QString typed;
+        ServerLogin login;
+    } cases[] = {
+        {"https://anne:secret@cloud.example.org:8443/dav/",
+         {"https://anne@cloud.example.org:8443/dav/", "anne", "secret"}},
+        {"https://anne:s%40cr%C3%A9t@cloud.example.org/dav", {"https://anne@cloud.example.org/dav", "anne", "s@crét"}},
+        {"https://anne:p@ss:w0rd@cloud.example.org?x#y", {"https://anne@cloud.example.org?x#y", "anne", "p@ss:w0rd"}},
+        {"https://:secret@[::1]:8443/", {"https://[::1]:8443/", "", "secret"}},
+        {"anne:open sesame@cloud.example.org/dav", {"anne@cloud.example.org/dav", "anne", "open sesame"}},
+        {"https://cloud.example.org/dav/files/anne@example.org/",
+         {"https://cloud.example.org/dav/files/anne@example.org/", "", ""}},
+        {"https://anne@cloud.example.org:8443/dav", {"https://anne@cloud.example.org:8443/dav", "", ""}},
+        {"/dav/a:b@c", {"/dav/a:b@c", "", ""}},
+        {"photos.example.org", {"photos.example.org", "", ""}},
+        {"", {"", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const ServerLogin login = serverLogin(c.typed);
+        EXPECT_EQ(login.server, c.login.server);
+        EXPECT_EQ(login.user, c.login.user);
+        EXPECT_EQ(login.password, c.login.password);
+    }
+}

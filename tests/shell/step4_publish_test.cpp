@@ -7,11 +7,13 @@
 #include "shell/memo.h"
 #include "tests/support/files.h"
 #include "tests/support/loopback_servers.h"
+#include "tests/support/qt_printers.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -19,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <optional>
 
@@ -294,4 +297,68 @@ TEST_F(PublishTest, APublicationToAServerIsReportedAndItsPasswordRemembered)
     EXPECT_EQ(readBytes(server->root() + "/album/index.html"), "cover");
     EXPECT_EQ(keyring.passwords.value(QStringLiteral("sftp://kelvora@127.0.0.1:%1").arg(server->port())),
               server->password());
+}
+
+// A password typed into the server's address is taken out of it: no save
+// of the fields writes it, not even the one a pause in typing makes before
+// "Publier", and the publication logs in with it.
+TEST_F(PublishTest, APasswordInTheServersAddressIsUsedButNeverKept)
+{
+    if (!canPublish())
+        GTEST_SKIP() << "rclone is not installed: nothing can be published";
+    QTemporaryDir servers; // apart from the home, whose every file is searched below
+    QString whyNot;
+    const auto server = WebDavServer::start(servers.path(), &whyNot);
+    if (!server)
+        GTEST_SKIP() << "WebDAV cannot run here: " << whyNot.toStdString();
+    const ScopedEnv userHome("HOME", home.path().toUtf8());
+    const ScopedEnv userConfig("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+    writeBytes(dir + "/index.html", "cover");
+    const QString address = QStringLiteral("https://%1@127.0.0.1:%2/dav/").arg(server->user()).arg(server->port());
+    const QString typed = QString(address).replace("@", ":" + server->password() + "@");
+    // Whatever form the password takes in a file.
+    const QList<QByteArray> forms{server->password().toUtf8(), QUrl::toPercentEncoding(server->password())};
+    const auto expectNowhereInHome = [&] {
+        QDirIterator it(home.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            for (const QByteArray& form : forms) {
+                EXPECT_FALSE(readBytes(path).contains(form)) << path.toStdString();
+            }
+        }
+    };
+
+    form->CBProtocole->setCurrentIndex(3);
+    emit form->CBProtocole->activated(3);
+    form->EdDossierDistant->setText("album");
+    form->CBMemoriser->setChecked(true);
+    form->EdServeur->setText(typed);
+    form->saveRecord(); // as the pause in typing does
+    ASSERT_TRUE(readRecord(dir).fields.has_value());
+    EXPECT_EQ(readRecord(dir).fields->server, address);
+    expectNowhereInHome();
+
+    QStringList questions; // the certificate the system does not know
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            questions.append(box->text());
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    answering.start(20);
+    form->ButtonPublier->click();
+    waitForJob(*form);
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QStringList report = memoLines(form->MemoEtape4);
+    ASSERT_GE(report.size(), 2);
+    EXPECT_TRUE(report[report.size() - 2].startsWith("(*) Diaporama publié sur")) << report.join('\n').toStdString();
+    EXPECT_EQ(readBytes(server->root() + "/album/index.html"), "cover");
+    EXPECT_EQ(form->EdServeur->text(), address);
+    EXPECT_EQ(form->EdUtilisateur->text(), server->user());
+    EXPECT_EQ(form->EdMotDePasse->text(), server->password());
+    EXPECT_EQ(keyring.passwords.value(address), server->password()) << "remembered, as asked, in the keyring";
+    EXPECT_EQ(readRecord(dir).fields->server, address);
+    expectNowhereInHome();
 }
