@@ -9,9 +9,12 @@
 #include <QRegularExpression>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <functional>
 #include <grp.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -307,12 +310,13 @@ void LoopbackServer::stop()
 
 // ---------------------------------------------------------------------------
 
-std::unique_ptr<SshServer> SshServer::start(const QString& workDir, QString* whyNot)
+std::unique_ptr<SshServer> SshServer::start(const QString& workDir, QString* whyNot, const QStringList& hostKeyTypes)
 {
     if (!haveProgram("/usr/sbin/sshd", "openssh-server", whyNot)
         || !haveProgram("/usr/bin/ssh-keygen", "openssh-client", whyNot))
         return nullptr;
     std::unique_ptr<SshServer> server(new SshServer(newFolder(workDir, "sftp")));
+    server->hostKeyTypes_ = hostKeyTypes;
     server->passwordLogin_ = namespacesAllowed(server->folder_) && QFile::exists("/etc/shadow");
     if (!server->passwordLogin_) {
         server->user_ = currentUserName();
@@ -325,24 +329,36 @@ std::unique_ptr<SshServer> SshServer::start(const QString& workDir, QString* why
     return server;
 }
 
-static bool makeKey(const QString& path, QString* whyNot)
+static bool makeKey(const QString& path, const QString& type, QString* whyNot)
 {
     QFile::remove(path);
     QFile::remove(path + ".pub");
-    return run({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "", "-f", path}, whyNot);
+    return run({"/usr/bin/ssh-keygen", "-q", "-t", type, "-N", "", "-C", "", "-f", path}, whyNot);
+}
+
+bool SshServer::makeHostKeys(QString* whyNot) const
+{
+    for (const QString& type : hostKeyTypes_) {
+        if (!makeKey(hostKeyPath(type), type, whyNot))
+            return false;
+    }
+    return true;
 }
 
 bool SshServer::makeIdentities(QString* whyNot) const
 {
-    return makeKey(hostKeyPath(), whyNot) && makeKey(clientKeyPath(), whyNot)
+    return makeHostKeys(whyNot) && makeKey(clientKeyPath(), "ed25519", whyNot)
         && writeFile(folder_ + "/authorized_keys", readFile(clientKeyPath() + ".pub"), whyNot);
 }
 
 bool SshServer::writeConfiguration(QString* whyNot)
 {
+    QString hostKeys;
+    for (const QString& type : hostKeyTypes_)
+        hostKeys += "HostKey " + hostKeyPath(type) + "\n";
     const QString config = QStringLiteral("Port %1\n"
                                           "ListenAddress 127.0.0.1\n"
-                                          "HostKey %2\n"
+                                          "%2"
                                           "PidFile %3/sshd.pid\n"
                                           "AuthorizedKeysFile %3/authorized_keys\n"
                                           "AllowUsers %4\n"
@@ -357,7 +373,7 @@ bool SshServer::writeConfiguration(QString* whyNot)
                                           "MaxStartups 64\n"
                                           "Subsystem sftp internal-sftp\n")
                                .arg(port_)
-                               .arg(hostKeyPath(), folder_, user_, passwordLogin_ ? "yes" : "no");
+                               .arg(hostKeys, folder_, user_, passwordLogin_ ? "yes" : "no");
     if (!writeFile(folder_ + "/sshd_config", config.toUtf8(), whyNot))
         return false;
     if (!passwordLogin_)
@@ -379,18 +395,22 @@ QStringList SshServer::command() const
     return QStringList {"/bin/sh", "-c", script, "sh", folder_} + sshd;
 }
 
-QString SshServer::hostKeyLine(int throughPort) const
+QStringList SshServer::hostKeyFields(const QString& type) const
 {
-    const QStringList fields = QString::fromUtf8(readFile(hostKeyPath() + ".pub")).split(u' ');
-    return QStringLiteral("[127.0.0.1]:%1 %2 %3")
-        .arg(throughPort ? throughPort : port_)
-        .arg(fields.value(0), fields.value(1).trimmed());
+    return QString::fromUtf8(readFile(hostKeyPath(type) + ".pub")).trimmed().split(u' ');
 }
 
-QString SshServer::hostFingerprint() const
+QString SshServer::hostKeyLine(int throughPort, const QString& type) const
 {
-    const QStringList fields = QString::fromUtf8(readFile(hostKeyPath() + ".pub")).split(u' ');
-    const QByteArray blob = QByteArray::fromBase64(fields.value(1).trimmed().toLatin1());
+    const QStringList fields = hostKeyFields(type);
+    return QStringLiteral("[127.0.0.1]:%1 %2 %3")
+        .arg(throughPort ? throughPort : port_)
+        .arg(fields.value(0), fields.value(1));
+}
+
+QString SshServer::hostFingerprint(const QString& type) const
+{
+    const QByteArray blob = QByteArray::fromBase64(hostKeyFields(type).value(1).toLatin1());
     return "SHA256:"
         + QString::fromLatin1(
             QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toBase64(QByteArray::OmitTrailingEquals));
@@ -399,7 +419,7 @@ QString SshServer::hostFingerprint() const
 bool SshServer::replaceHostKey(QString* whyNot)
 {
     stop();
-    return makeKey(hostKeyPath(), whyNot) && launch(command(), whyNot);
+    return makeHostKeys(whyNot) && launch(command(), whyNot);
 }
 
 // ---------------------------------------------------------------------------
@@ -623,26 +643,6 @@ Alias /dav/ "%1/root/"
 
 // ---------------------------------------------------------------------------
 
-struct CuttingProxy::State {
-    int listener = -1;
-    int port = 0;
-    int targetPort = 0;
-    qint64 cutAfter = 0;
-
-    std::mutex mutex;
-    qint64 passed = 0; // client to server, until the cut
-    bool cut = false;
-    bool stopping = false;
-    std::vector<int> sockets;
-    std::vector<std::thread> relays;
-    std::thread acceptor;
-
-    void acceptLoop();
-    void relay(int from, int to, bool towardsServer);
-    // How many of `received` bytes to pass on before cutting, and whether to cut.
-    qint64 allowance(qint64 received, bool* cutNow);
-};
-
 namespace {
 
 bool sendAll(int fd, const char* data, qint64 size)
@@ -657,37 +657,190 @@ bool sendAll(int fd, const char* data, qint64 size)
     return true;
 }
 
-void breakBoth(int a, int b)
+bool sendAll(int fd, const QByteArray& bytes)
 {
-    ::shutdown(a, SHUT_RDWR);
-    ::shutdown(b, SHUT_RDWR);
+    return sendAll(fd, bytes.constData(), bytes.size());
 }
 
-} // namespace
-
-void CuttingProxy::State::acceptLoop()
+// Reads from `fd` onto `bytes` until `enough` says so; false when the
+// other side ends first, or says far more than any greeting.
+bool readUntil(int fd, QByteArray& bytes, const std::function<bool(const QByteArray&)>& enough)
 {
-    for (;;) {
-        const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    char buffer[4096];
+    while (!enough(bytes)) {
+        const ssize_t received = ::recv(fd, buffer, sizeof buffer, 0);
+        if (received <= 0 || bytes.size() > 256 * 1024)
+            return false;
+        bytes.append(buffer, received);
+    }
+    return true;
+}
+
+// What the relays share: a listener on 127.0.0.1 and, for each client, a
+// thread of its own that opens the way to a server and then passes the
+// bytes both ways. Everything ends with the object.
+class TcpRelay {
+public:
+    // The server's socket for the client of connection `number` (from 0),
+    // or -1 to drop it; may talk with the client first.
+    using Open = std::function<int(int client, int number)>;
+    // How many of `received` bytes from the client to pass on, and
+    // whether to cut the connection after them; unset: all, never.
+    using Allowance = std::function<qint64(qint64 received, bool* cutNow)>;
+
+    TcpRelay(Open open, Allowance allowance)
+        : open_(std::move(open))
+        , allowance_(std::move(allowance))
+    {
+    }
+    ~TcpRelay();
+
+    bool listen(QString* whyNot);
+    int port() const { return port_; }
+    // Keeps `fd` to be woken and closed when the relay ends; false, with
+    // `fd` closed, when it is ending already.
+    bool track(int fd);
+
+private:
+    void acceptLoop();
+    void serve(int client, int number);
+    void pass(int client, int server);
+
+    const Open open_;
+    const Allowance allowance_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::mutex mutex_;
+    bool stopping_ = false;
+    std::vector<int> sockets_;
+    std::vector<std::thread> clients_; // only the acceptor adds to it
+    std::thread acceptor_;
+};
+
+bool TcpRelay::listen(QString* whyNot)
+{
+    listener_ = boundLoopbackSocket(&port_);
+    if (listener_ < 0 || ::listen(listener_, 16) != 0) {
+        setReason(
+            whyNot, QStringLiteral("cannot listen on 127.0.0.1: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        return false;
+    }
+    acceptor_ = std::thread(&TcpRelay::acceptLoop, this);
+    return true;
+}
+
+TcpRelay::~TcpRelay()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        // Wakes the threads blocked in accept, recv and send; the sockets
+        // close once no thread can use them any more.
+        if (listener_ >= 0)
+            ::shutdown(listener_, SHUT_RDWR);
+        for (int fd : sockets_)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+    if (acceptor_.joinable())
+        acceptor_.join();
+    for (std::thread& client : clients_)
+        client.join();
+    for (int fd : sockets_)
+        ::close(fd);
+    if (listener_ >= 0)
+        ::close(listener_);
+}
+
+bool TcpRelay::track(int fd)
+{
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+        ::close(fd);
+        return false;
+    }
+    sockets_.push_back(fd);
+    return true;
+}
+
+void TcpRelay::acceptLoop()
+{
+    for (int number = 0;; ++number) {
+        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             return; // the listener was shut down
         }
-        const int server = connectToLoopback(targetPort);
-        std::lock_guard lock(mutex);
-        sockets.push_back(client);
-        if (server < 0 || stopping) {
-            ::shutdown(client, SHUT_RDWR);
-            if (server >= 0)
-                ::close(server);
-            continue;
-        }
-        sockets.push_back(server);
-        relays.emplace_back(&State::relay, this, client, server, true);
-        relays.emplace_back(&State::relay, this, server, client, false);
+        if (track(client))
+            clients_.emplace_back(&TcpRelay::serve, this, client, number);
     }
 }
+
+void TcpRelay::serve(int client, int number)
+{
+    const int server = open_(client, number);
+    if (server < 0 || !track(server)) {
+        ::shutdown(client, SHUT_RDWR);
+        return;
+    }
+    pass(client, server);
+}
+
+// Both ways at once, each side's end of data passed on while the other
+// way stays open.
+void TcpRelay::pass(int client, int server)
+{
+    bool fromClient = true, fromServer = true;
+    char buffer[16384];
+    while (fromClient || fromServer) {
+        pollfd ends[2] = {{fromClient ? client : -1, POLLIN, 0}, {fromServer ? server : -1, POLLIN, 0}};
+        if (::poll(ends, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (int side = 0; side < 2; ++side) {
+            if (ends[side].revents == 0)
+                continue;
+            const bool towardsServer = side == 0;
+            const int from = towardsServer ? client : server, to = towardsServer ? server : client;
+            const ssize_t received = ::recv(from, buffer, sizeof buffer, 0);
+            if (received <= 0) {
+                ::shutdown(to, SHUT_WR);
+                (towardsServer ? fromClient : fromServer) = false;
+                continue;
+            }
+            bool cutNow = false;
+            const qint64 allowed = towardsServer && allowance_ ? allowance_(received, &cutNow) : received;
+            if (!sendAll(to, buffer, allowed) || cutNow) {
+                ::shutdown(client, SHUT_RDWR);
+                ::shutdown(server, SHUT_RDWR);
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+struct CuttingProxy::State {
+    qint64 cutAfter = 0;
+    std::mutex mutex;
+    qint64 passed = 0; // client to server, until the cut
+    bool cut = false;
+    TcpRelay relay; // last: its threads use the above until they end
+
+    State(int targetPort, qint64 cutAfterBytes)
+        : cutAfter(cutAfterBytes)
+        , relay([targetPort](int, int) { return connectToLoopback(targetPort); },
+              [this](qint64 received, bool* cutNow) { return allowance(received, cutNow); })
+    {
+    }
+    // How many of `received` bytes to pass on before cutting, and whether to cut.
+    qint64 allowance(qint64 received, bool* cutNow);
+};
 
 qint64 CuttingProxy::State::allowance(qint64 received, bool* cutNow)
 {
@@ -702,39 +855,11 @@ qint64 CuttingProxy::State::allowance(qint64 received, bool* cutNow)
     return allowed;
 }
 
-void CuttingProxy::State::relay(int from, int to, bool towardsServer)
-{
-    char buffer[16384];
-    for (;;) {
-        const ssize_t received = ::recv(from, buffer, sizeof buffer, 0);
-        if (received <= 0) {
-            // The other side's end of data, passed on; the way back stays open.
-            ::shutdown(to, SHUT_WR);
-            return;
-        }
-        bool cutNow = false;
-        const qint64 allowed = towardsServer ? allowance(received, &cutNow) : received;
-        if (!sendAll(to, buffer, allowed) || cutNow) {
-            breakBoth(from, to);
-            return;
-        }
-    }
-}
-
 std::unique_ptr<CuttingProxy> CuttingProxy::start(int targetPort, qint64 cutAfterBytes, QString* whyNot)
 {
-    auto state = std::make_unique<State>();
-    state->targetPort = targetPort;
-    state->cutAfter = cutAfterBytes;
-    state->listener = boundLoopbackSocket(&state->port);
-    if (state->listener < 0 || ::listen(state->listener, 16) != 0) {
-        setReason(
-            whyNot, QStringLiteral("cannot listen on 127.0.0.1: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-        if (state->listener >= 0)
-            ::close(state->listener);
+    auto state = std::make_unique<State>(targetPort, cutAfterBytes);
+    if (!state->relay.listen(whyNot))
         return nullptr;
-    }
-    state->acceptor = std::thread(&State::acceptLoop, state.get());
     return std::unique_ptr<CuttingProxy>(new CuttingProxy(std::move(state)));
 }
 
@@ -743,32 +868,159 @@ CuttingProxy::CuttingProxy(std::unique_ptr<State> state)
 {
 }
 
-CuttingProxy::~CuttingProxy()
-{
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->stopping = true;
-        // Wakes the threads blocked in accept and recv; the sockets close once
-        // no thread can use them any more.
-        ::shutdown(state_->listener, SHUT_RDWR);
-        for (int fd : state_->sockets)
-            ::shutdown(fd, SHUT_RDWR);
-    }
-    state_->acceptor.join();
-    for (std::thread& relay : state_->relays)
-        relay.join();
-    for (int fd : state_->sockets)
-        ::close(fd);
-    ::close(state_->listener);
-}
+CuttingProxy::~CuttingProxy() = default;
 
 int CuttingProxy::port() const
 {
-    return state_->port;
+    return state_->relay.port();
 }
 
 bool CuttingProxy::hasCut() const
 {
     std::lock_guard lock(state_->mutex);
     return state_->cut;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+quint32 bigEndian32(const QByteArray& bytes, qsizetype at)
+{
+    quint32 value = 0;
+    for (qsizetype i = at; i < at + 4; ++i)
+        value = value << 8 | quint8(bytes[i]);
+    return value;
+}
+
+// The end of the first line of `bytes`, after its line feed; 0 when it has none yet.
+qsizetype afterFirstLine(const QByteArray& bytes)
+{
+    const qsizetype feed = bytes.indexOf('\n');
+    return feed < 0 ? 0 : feed + 1;
+}
+
+// An SSH client's greeting, `bytes`: its version line, then its first
+// packet, still in clear, which is its key exchange message (RFC 4253,
+// 4.2 and 7.1). Complete once that packet is whole.
+bool wholeSshGreeting(const QByteArray& bytes)
+{
+    const qsizetype packet = afterFirstLine(bytes);
+    return packet > 0 && bytes.size() >= packet + 4
+        && bytes.size() >= packet + 4 + qsizetype(bigEndian32(bytes, packet));
+}
+
+// The host key algorithms of a whole greeting's key exchange message:
+// after the packet's length, its padding length, the message number and a
+// cookie of 16 bytes, the key exchange methods, then these.
+QStringList hostKeyAlgorithms(const QByteArray& greeting)
+{
+    qsizetype at = afterFirstLine(greeting) + 4 + 1 + 1 + 16;
+    for (int list = 0; list < 2; ++list) {
+        if (greeting.size() < at + 4)
+            return {};
+        const qsizetype size = bigEndian32(greeting, at);
+        if (greeting.size() < at + 4 + size)
+            return {};
+        if (list == 1)
+            return QString::fromLatin1(greeting.mid(at + 4, size)).split(u',');
+        at += 4 + size;
+    }
+    return {};
+}
+
+} // namespace
+
+struct ImpostorRelay::State {
+    int realPort = 0, impostorPort = 0;
+    Choice honest;
+    QByteArray serverVersion; // SSH: the servers' version line, which the relay says first
+    std::atomic<int> toImpostor = 0;
+    std::unique_ptr<TcpRelay> relay; // last: its threads use the above until they end
+
+    int open(int client, int number);
+    int connectChosen(const Client& client);
+};
+
+int ImpostorRelay::State::connectChosen(const Client& client)
+{
+    const bool real = honest(client);
+    if (!real)
+        ++toImpostor;
+    return connectToLoopback(real ? realPort : impostorPort);
+}
+
+int ImpostorRelay::State::open(int client, int number)
+{
+    if (serverVersion.isEmpty())
+        return connectChosen({number, {}, {}});
+    // Both servers are the same sshd: the one chosen later will have said
+    // this very line, which the key exchange covers.
+    QByteArray greeting;
+    if (!sendAll(client, serverVersion) || !readUntil(client, greeting, wholeSshGreeting))
+        return -1;
+    const qsizetype versionEnd = afterFirstLine(greeting);
+    const int server = connectChosen(
+        {number, QString::fromLatin1(greeting.left(versionEnd)).trimmed(), hostKeyAlgorithms(greeting)});
+    QByteArray said;
+    if (server < 0 || !readUntil(server, said, afterFirstLine) || !sendAll(server, greeting)
+        || !sendAll(client, said.mid(afterFirstLine(said)))) {
+        if (server >= 0)
+            ::close(server);
+        return -1;
+    }
+    return server;
+}
+
+std::unique_ptr<ImpostorRelay> ImpostorRelay::start(
+    int realPort, int impostorPort, Choice honest, bool ssh, QString* whyNot)
+{
+    auto state = std::make_unique<State>();
+    state->realPort = realPort;
+    state->impostorPort = impostorPort;
+    state->honest = std::move(honest);
+    if (ssh) {
+        const int probe = connectToLoopback(realPort);
+        if (probe < 0 || !readUntil(probe, state->serverVersion, afterFirstLine)) {
+            setReason(whyNot, QStringLiteral("no SSH server answers on 127.0.0.1:%1").arg(realPort));
+            if (probe >= 0)
+                ::close(probe);
+            return nullptr;
+        }
+        ::close(probe);
+        state->serverVersion.truncate(afterFirstLine(state->serverVersion));
+    }
+    State* opened = state.get();
+    state->relay = std::make_unique<TcpRelay>(
+        [opened](int client, int number) { return opened->open(client, number); }, TcpRelay::Allowance());
+    if (!state->relay->listen(whyNot))
+        return nullptr;
+    return std::unique_ptr<ImpostorRelay>(new ImpostorRelay(std::move(state)));
+}
+
+std::unique_ptr<ImpostorRelay> ImpostorRelay::start(int realPort, int impostorPort, Choice honest, QString* whyNot)
+{
+    return start(realPort, impostorPort, std::move(honest), false, whyNot);
+}
+
+std::unique_ptr<ImpostorRelay> ImpostorRelay::startSsh(int realPort, int impostorPort, Choice honest, QString* whyNot)
+{
+    return start(realPort, impostorPort, std::move(honest), true, whyNot);
+}
+
+ImpostorRelay::ImpostorRelay(std::unique_ptr<State> state)
+    : state_(std::move(state))
+{
+}
+
+ImpostorRelay::~ImpostorRelay() = default;
+
+int ImpostorRelay::port() const
+{
+    return state_->relay->port();
+}
+
+int ImpostorRelay::impostorConnections() const
+{
+    return state_->toImpostor;
 }

@@ -2,6 +2,8 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 // Real servers on 127.0.0.1, for the tests that publish through rclone: an
@@ -60,20 +62,25 @@ private:
 // user of uid 0 (home in the temporary folder, not root()) and its password:
 // both password and key logins work. Elsewhere only the key login does, as
 // the test's own user, and passwordLogin() is false.
+//
+// The server has a host key of each of `hostKeyTypes` (ssh-keygen's -t:
+// "ed25519", "ecdsa", "rsa"); the first is the one its key lines name
+// unless told another.
 class SshServer : public LoopbackServer {
 public:
-    static std::unique_ptr<SshServer> start(const QString& workDir, QString* whyNot);
+    static std::unique_ptr<SshServer> start(
+        const QString& workDir, QString* whyNot, const QStringList& hostKeyTypes = {"ed25519"});
 
     bool passwordLogin() const { return passwordLogin_; }
     // A private key, without passphrase, that the server accepts for user().
     QString clientKeyPath() const { return folder_ + "/client_ed25519"; }
-    // The host's key as a known_hosts line for "[127.0.0.1]:port", or for
-    // another port that leads here (a proxy's).
-    QString hostKeyLine(int throughPort = 0) const;
+    // The host's key of `type` as a known_hosts line for "[127.0.0.1]:port",
+    // or for another port that leads here (a proxy's).
+    QString hostKeyLine(int throughPort = 0, const QString& type = {}) const;
     // "SHA256:..." as ssh-keygen -l prints it.
-    QString hostFingerprint() const;
+    QString hostFingerprint(const QString& type = {}) const;
 
-    // Starts again on the same port with a new host key, as a server that
+    // Starts again on the same port with new host keys, as a server that
     // was reinstalled would. False, with the reason, when it does not come back.
     bool replaceHostKey(QString* whyNot);
 
@@ -83,10 +90,16 @@ private:
     {
     }
     bool makeIdentities(QString* whyNot) const;
+    bool makeHostKeys(QString* whyNot) const;
     bool writeConfiguration(QString* whyNot);
     QStringList command() const;
-    QString hostKeyPath() const { return folder_ + "/host_ed25519"; }
+    QString hostKeyPath(const QString& type = {}) const
+    {
+        return folder_ + "/host_" + (type.isEmpty() ? hostKeyTypes_.first() : type);
+    }
+    QStringList hostKeyFields(const QString& type) const;
 
+    QStringList hostKeyTypes_;
     bool passwordLogin_ = false;
 };
 
@@ -165,5 +178,43 @@ public:
 
 private:
     explicit CuttingProxy(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+// A man in the middle on 127.0.0.1:port(): it sends each connection either
+// to the real server or to an impostor, as it chooses from what it knows of
+// the client when the connection starts, and relays it untouched from then
+// on. It relays on threads of its own, which end with the object.
+class ImpostorRelay {
+public:
+    // What the relay knows of a client when it chooses where to send it.
+    struct Client {
+        int number = 0; // of its connection, from 0, in the order they came
+        // SSH only: the client's version line ("SSH-2.0-…") and the host key
+        // algorithms of its first key exchange message, in its order.
+        QString sshVersion;
+        QStringList hostKeyAlgorithms;
+    };
+    // True sends the client to the real server.
+    using Choice = std::function<bool(const Client&)>;
+
+    // Any protocol: chooses as the connection arrives.
+    static std::unique_ptr<ImpostorRelay> start(int realPort, int impostorPort, Choice honest, QString* whyNot);
+    // SSH, where both servers are the same sshd: says the servers' version
+    // line itself, reads the client's first key exchange message, chooses,
+    // and only then connects to the server chosen.
+    static std::unique_ptr<ImpostorRelay> startSsh(int realPort, int impostorPort, Choice honest, QString* whyNot);
+    ~ImpostorRelay();
+
+    int port() const;
+    // How many connections the relay sent to the impostor.
+    int impostorConnections() const;
+
+    struct State;
+
+private:
+    static std::unique_ptr<ImpostorRelay> start(
+        int realPort, int impostorPort, Choice honest, bool ssh, QString* whyNot);
+    explicit ImpostorRelay(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
