@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QHostInfo>
 #include <QMessageAuthenticationCode>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -81,7 +83,9 @@ bool namesServer(const QStringList& patterns, const QString& name)
     return matched;
 }
 
-// rclone's SSH client prefers ECDSA keys, then RSA, then Ed25519.
+// rclone's SSH client (Go's x/crypto) asks for ECDSA keys first, then RSA,
+// then Ed25519, and takes no setting that changes it: a server shows it the
+// first of these it has, whatever known_hosts holds.
 int preference(const QString& type)
 {
     static const QStringList order{"ecdsa-sha2-nistp256", "ecdsa-sha2-nistp384", "ecdsa-sha2-nistp521",
@@ -101,6 +105,37 @@ QString HostKey::fingerprint() const
 QString knownHostsName(const QString& host, int port)
 {
     return port == 22 ? host : QStringLiteral("[%1]:%2").arg(host).arg(port);
+}
+
+KnownHostNames knownHostNames(const QString& host, int port, const QString& sshSettings, const QHostAddress& address)
+{
+    QHash<QString, QString> settings; // "keyword value" lines, the keyword in lower case
+    for (const QString& line : sshSettings.split(u'\n'))
+        settings.insert(line.section(u' ', 0, 0), line.section(u' ', 1).trimmed());
+    KnownHostNames known;
+    known.hashed = settings.value(QStringLiteral("hashknownhosts")) == u"yes";
+    // ssh looks a server up under the name it was given in lower case, or
+    // under the alias it is told to use instead, which takes no port.
+    const QString alias = settings.value(QStringLiteral("hostkeyalias"));
+    known.names.append(alias.isEmpty() ? knownHostsName(host.trimmed().toLower(), port) : alias);
+    if (settings.value(QStringLiteral("checkhostip")) == u"yes" && !address.isNull() && !address.isLoopback() &&
+        QHostAddress(host.trimmed()) != address)
+        known.names.append(knownHostsName(address.toString(), port));
+    return known;
+}
+
+KnownHostNames sshKnownHostNames(const QString& host, int port)
+{
+    QProcess ssh;
+    ssh.setStandardErrorFile(QProcess::nullDevice());
+    ssh.start(QStringLiteral("ssh"), {"-G", "-p", QString::number(port), "--", host});
+    const QString settings = ssh.waitForFinished(5000) ? QString::fromUtf8(ssh.readAllStandardOutput()) : QString();
+    return knownHostNames(host, port, settings, QHostInfo::fromName(host).addresses().value(0));
+}
+
+bool sshHashesKnownHosts(const QString& host, int port)
+{
+    return sshKnownHostNames(host, port).hashed;
 }
 
 QList<HostKey> scanHostKeys(const QString& host, int port, const std::function<bool()>& cancelled)
@@ -124,48 +159,64 @@ QList<HostKey> scanHostKeys(const QString& host, int port, const std::function<b
 
 namespace {
 
-// The lines of a known_hosts file that name the server, but those of
-// certificate authorities, which are not used.
-QList<KnownLine> serverLines(const QString& knownHostsPath, const QString& host, int port)
+// What a known_hosts file holds for a server. Lines of certificate
+// authorities are not used.
+struct ServerEntries {
+    std::optional<QList<HostKey>> keys; // as knownHostKeys() returns them
+    QList<HostKey> revoked;
+};
+
+ServerEntries serverEntries(const QString& knownHostsPath, const QStringList& names)
 {
-    QFile file(knownHostsPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString name = knownHostsName(host, port);
     QList<KnownLine> lines;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
-        if (std::optional<KnownLine> known = parseKnownLine(line);
-            known && known->marker != u"@cert-authority" && namesServer(known->patterns, name))
-            lines.append(*known);
-    return lines;
+    if (QFile file(knownHostsPath); file.open(QIODevice::ReadOnly))
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
+            if (std::optional<KnownLine> known = parseKnownLine(line))
+                lines.append(*known);
+    ServerEntries entries;
+    for (const KnownLine& line : lines)
+        if (line.marker == u"@revoked" && std::any_of(names.begin(), names.end(), [&](const QString& name) {
+                return namesServer(line.patterns, name);
+            }))
+            entries.revoked.append(line.key);
+    // The first name listed decides, as ssh trusts the server's name before its address.
+    for (const QString& name : names) {
+        for (const KnownLine& line : lines)
+            if (line.marker.isEmpty() && namesServer(line.patterns, name)) {
+                if (!entries.keys)
+                    entries.keys.emplace();
+                if (!entries.revoked.contains(line.key))
+                    entries.keys->append(line.key);
+            }
+        if (entries.keys)
+            break;
+    }
+    return entries;
 }
 
 } // namespace
 
-HostKeyStatus checkHostKeys(const QList<HostKey>& keys, const QString& knownHostsPath, const QString& host, int port)
+std::optional<QList<HostKey>> knownHostKeys(const QString& knownHostsPath, const QStringList& names)
 {
-    bool listed = false, matched = false;
-    for (const KnownLine& known : serverLines(knownHostsPath, host, port)) {
-        if (known.marker == u"@revoked") {
-            if (keys.contains(known.key))
-                return HostKeyStatus::Changed;
-            continue;
-        }
-        listed = true;
-        matched = matched || keys.contains(known.key);
-    }
-    return matched ? HostKeyStatus::Known : listed ? HostKeyStatus::Changed : HostKeyStatus::Unknown;
+    return serverEntries(knownHostsPath, names).keys;
 }
 
-QList<HostKey> knownHostKeys(const QString& knownHostsPath, const QString& host, int port)
+HostKeyStatus checkHostKeys(const QList<HostKey>& keys, const QString& knownHostsPath, const QStringList& names)
 {
-    QList<HostKey> keys;
-    for (const KnownLine& known : serverLines(knownHostsPath, host, port)) {
-        if (!known.marker.isEmpty())
-            return {};
-        keys.append(known.key);
-    }
-    return keys;
+    const ServerEntries entries = serverEntries(knownHostsPath, names);
+    const auto among = [&](const QList<HostKey>& list) {
+        return std::any_of(keys.begin(), keys.end(), [&](const HostKey& key) { return list.contains(key); });
+    };
+    if (among(entries.revoked))
+        return HostKeyStatus::Changed;
+    if (!entries.keys)
+        return HostKeyStatus::Unknown;
+    return among(*entries.keys) ? HostKeyStatus::Known : HostKeyStatus::Changed;
+}
+
+HostKeyStatus checkHostKeys(const QList<HostKey>& keys, const QString& knownHostsPath, const QString& host, int port)
+{
+    return checkHostKeys(keys, knownHostsPath, sshKnownHostNames(host, port).names);
 }
 
 HostKey negotiatedKey(const QList<HostKey>& keys)
@@ -174,30 +225,26 @@ HostKey negotiatedKey(const QList<HostKey>& keys)
                              [](const HostKey& a, const HostKey& b) { return preference(a.type) < preference(b.type); });
 }
 
-bool sshHashesKnownHosts(const QString& host, int port)
-{
-    QProcess ssh;
-    ssh.setStandardErrorFile(QProcess::nullDevice());
-    ssh.start(QStringLiteral("ssh"), {"-G", "-p", QString::number(port), "--", host});
-    if (!ssh.waitForFinished(5000))
-        return false;
-    return QString::fromUtf8(ssh.readAllStandardOutput()).split(u'\n').contains(QStringLiteral("hashknownhosts yes"));
-}
-
-void recordHostKey(const HostKey& key, const QString& knownHostsPath, const QString& host, int port, bool hashed)
+void recordHostKey(const HostKey& key, const QString& knownHostsPath, const KnownHostNames& names)
 {
     const QString folder = QFileInfo(knownHostsPath).path();
     if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
         throw unableToCreateFile(knownHostsPath);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QString name = knownHostsName(host, port);
-    if (hashed) {
-        QByteArray salt(20, Qt::Uninitialized);
-        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
-        const QByteArray hash = QMessageAuthenticationCode::hash(name.toUtf8(), salt, QCryptographicHash::Sha1);
-        name = QStringLiteral("|1|%1|%2").arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
+    const QString keyText = u' ' + key.type + u' ' + key.key + u'\n';
+    QByteArray lines;
+    if (names.hashed) {
+        for (const QString& name : names.names) {
+            QByteArray salt(20, Qt::Uninitialized);
+            QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+            const QByteArray hash = QMessageAuthenticationCode::hash(name.toUtf8(), salt, QCryptographicHash::Sha1);
+            const QString hashedName = QStringLiteral("|1|%1|%2").arg(QString::fromLatin1(salt.toBase64()),
+                                                                       QString::fromLatin1(hash.toBase64()));
+            lines += (hashedName + keyText).toUtf8();
+        }
+    } else {
+        lines = (names.names.join(u',') + keyText).toUtf8();
     }
-    const QByteArray line = (name + u' ' + key.type + u' ' + key.key + u'\n').toUtf8();
     // Appended in one write, as ssh does, so that a line of another program
     // writing at the same time is never cut in two.
     const int fd = ::open(QFile::encodeName(knownHostsPath).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
@@ -205,7 +252,7 @@ void recordHostKey(const HostKey& key, const QString& knownHostsPath, const QStr
         throw unableToCreateFile(knownHostsPath);
     // A file whose last line has no line end gets one first.
     const off_t end = ::lseek(fd, 0, SEEK_END);
-    QByteArray bytes = line;
+    QByteArray bytes = lines;
     if (end > 0) {
         char last = '\n';
         if (::pread(fd, &last, 1, end - 1) == 1 && last != '\n')

@@ -144,6 +144,14 @@ RcloneProcess::RcloneProcess(const QStringList& options)
     environment << "RCLONE_CONFIG=" + folder + "/absent/rclone.conf" << "RCLONE_CACHE_DIR=" + folder + "/cache"
                 << "RCLONE_TEMP_DIR=" + folder << "RCLONE_RC_USER=" + QString::fromLatin1(user)
                 << "RCLONE_RC_PASS=" + QString::fromLatin1(password);
+    // rclone's FTP ignores --ca-cert and takes the system's authorities,
+    // which Go reads from these: a certificate given is then the only
+    // authority of every protocol.
+    if (const qsizetype caCert = options.indexOf(QStringLiteral("--ca-cert"));
+        caCert >= 0 && caCert + 1 < options.size()) {
+        environment.removeIf([](const QString& entry) { return entry.startsWith(QLatin1String("SSL_CERT_")); });
+        environment << "SSL_CERT_FILE=" + options[caCert + 1] << "SSL_CERT_DIR=" + folder + "/absent";
+    }
     // Connections that fail give up within a quarter of a minute; a
     // transfer that stops moving, within a minute. Nothing rclone says is
     // kept: its messages could name what it was given.

@@ -58,8 +58,6 @@ QString remoteFs(const PublicationTarget& target, const RemoteLogin& login, bool
         // Many servers leave hidden files out of a listing unless asked:
         // the folder where files wait before taking their names is one.
         add(options, "force_list_hidden", QStringLiteral("true"));
-        if (target.protocol == Protocol::Ftps && login.certificateChecked)
-            add(options, "no_check_certificate", QStringLiteral("true"));
         if (twin)
             add(options, "idle_timeout", QStringLiteral("61s"));
         break;

@@ -10,9 +10,6 @@ struct RemoteLogin {
     QString knownHostsFile;   // SFTP: the only server keys to accept
     QString keyFile;          // SFTP without a password: the user's key, when no SSH agent runs
     bool useAgent = false;    // SFTP without a password: the SSH agent
-    // FTPS: the certificate is one the user trusted, checked by its
-    // fingerprint before, as rclone's FTP takes no authority of ours.
-    bool certificateChecked = false;
 };
 
 // The target as an rclone remote of its own, defined on the spot

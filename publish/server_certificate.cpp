@@ -12,9 +12,27 @@
 #include <QSslCertificate>
 #include <QSslSocket>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int connectMs = 15000;
+
+// What the system says of a certificate it does not know who signed.
+bool onlyUnknownIssuer(const QSslError& error)
+{
+    switch (error.error()) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool waitFor(const std::function<bool(int)>& step, const std::function<bool()>& cancelled)
 {
@@ -63,9 +81,9 @@ std::optional<ServerCertificate> probeCertificate(const PublicationTarget& targe
     const QString host = targetHost(target);
     QSslSocket socket;
     socket.setPeerVerifyName(host);
-    bool errors = false;
-    QObject::connect(&socket, &QSslSocket::sslErrors, &socket, [&](const QList<QSslError>&) {
-        errors = true;
+    QList<QSslError> errors;
+    QObject::connect(&socket, &QSslSocket::sslErrors, &socket, [&](const QList<QSslError>& found) {
+        errors = found;
         socket.ignoreSslErrors(); // to see the certificate; nothing is sent over this connection
     });
     socket.connectToHost(host, quint16(targetPort(target)));
@@ -89,7 +107,9 @@ std::optional<ServerCertificate> probeCertificate(const PublicationTarget& targe
     const QSslCertificate certificate = socket.peerCertificate();
     QString fingerprint = QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
     socket.abort();
-    return ServerCertificate{certificate.toPem(), fingerprint, !errors};
+    const bool pinnable = std::all_of(errors.begin(), errors.end(), onlyUnknownIssuer) &&
+                          !certificate.subjectAlternativeNames().isEmpty();
+    return ServerCertificate{certificate.toPem(), fingerprint, errors.isEmpty(), pinnable};
 }
 
 QString trustedFingerprint(const QString& path, const QString& host, int port)

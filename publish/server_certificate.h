@@ -13,6 +13,11 @@ struct ServerCertificate {
     QByteArray pem;
     QString fingerprint;          // SHA-256 of the certificate, hex pairs with colons
     bool trustedBySystem = false; // valid for the host under the system's authorities
+    // Valid for the host and for today, whoever signed it: rclone can be
+    // held to it as the only authority, which it checks as Go does (the
+    // host's name among the certificate's alternative names, never its
+    // common name).
+    bool pinnable = false;
 };
 
 // Connects to the server, as far as its TLS handshake (after "AUTH TLS" for

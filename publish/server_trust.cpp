@@ -9,6 +9,20 @@
 #include <QCryptographicHash>
 #include <QDir>
 
+namespace {
+
+Error changedKey(const QString& host)
+{
+    return Error(QStringLiteral("La clé du serveur %1 a changé: publication refusée.").arg(host));
+}
+
+Error noAnswer(const QString& host, int port)
+{
+    return Error(QStringLiteral("Le serveur %1 ne répond pas sur le port %2.").arg(host).arg(port));
+}
+
+} // namespace
+
 ServerTrust::ServerTrust(const PublicationRequest& request, const PublicationHooks& hooks, const QString& privateFolder)
     : request_(request), hooks_(hooks), privateFolder_(privateFolder), host_(targetHost(request.target)),
       port_(targetPort(request.target))
@@ -17,10 +31,9 @@ ServerTrust::ServerTrust(const PublicationRequest& request, const PublicationHoo
 
 QStringList ServerTrust::check(const QString& rcloneFolder)
 {
-    rcloneFolder_ = rcloneFolder;
     switch (request_.target.protocol) {
     case Protocol::Sftp:
-        trustKnownHost();
+        trustHostKey(rcloneFolder);
         return {};
     case Protocol::Ftp:
         return {};
@@ -33,94 +46,71 @@ QStringList ServerTrust::check(const QString& rcloneFolder)
 
 void ServerTrust::applyTo(RemoteLogin& remote) const
 {
-    if (request_.target.protocol == Protocol::Sftp)
-        remote.knownHostsFile = knownHostsFile();
-    remote.certificateChecked = skipFtpCertificateCheck_;
+    remote.knownHostsFile = knownHostsFile_;
 }
 
-bool ServerTrust::recheckAfterFailure()
+// A server known_hosts lists any key for is known: rclone accepts those
+// keys and no other, and there is nothing to ask. Only a server it lists no
+// key for is asked about, by the key rclone will be shown, which rclone is
+// then held to: a scan may reach another server than rclone does.
+void ServerTrust::trustHostKey(const QString& rcloneFolder)
 {
-    if (checkedInFull_)
-        return false;
-    // rclone met a key known_hosts does not list for this server, or
-    // could not connect: the full check tells which.
-    trustHostKey();
-    return true;
-}
-
-// A server the user's known_hosts knows is left to rclone to check against
-// the keys listed there: no key scan holds up the publication. Only when
-// rclone does not find its key among them is the server checked in full.
-void ServerTrust::trustKnownHost()
-{
-    const QList<HostKey> known = knownHostKeys(request_.knownHostsPath, host_, port_);
-    if (known.isEmpty()) {
-        trustHostKey();
+    const KnownHostNames names = sshKnownHostNames(host_, port_);
+    if (const std::optional<QList<HostKey>> known = knownHostKeys(request_.knownHostsPath, names.names)) {
+        if (known->isEmpty())
+            throw changedKey(host_); // every key it had is revoked
+        pinHostKeys(*known, rcloneFolder);
         return;
     }
-    writeKnownHosts(known);
-    checkedInFull_ = false;
-}
-
-void ServerTrust::writeKnownHosts(const QList<HostKey>& keys)
-{
-    QByteArray lines;
-    for (const HostKey& key : keys)
-        lines += (knownHostsName(host_, port_) + u' ' + key.type + u' ' + key.key + u'\n').toUtf8();
-    replaceFile(knownHostsFile(), lines);
-}
-
-// The keys rclone accepts for this server: a file of its own rclone's
-// folder, the same for each publication to it, so that rclone may keep its
-// connections from one to the next.
-QString ServerTrust::knownHostsFile() const
-{
-    const QByteArray server = (host_ + u':' + QString::number(port_)).toUtf8();
-    return QDir(rcloneFolder_)
-        .filePath("known_hosts-" + QCryptographicHash::hash(server, QCryptographicHash::Sha256).toHex().left(16));
-}
-
-void ServerTrust::trustHostKey()
-{
-    checkedInFull_ = true;
     const QList<HostKey> keys = scanHostKeys(host_, port_, hooks_.cancelled);
     if (hooks_.cancelled && hooks_.cancelled())
         throw RcloneCancelled{};
     if (keys.isEmpty())
-        throw Error(QStringLiteral("Le serveur %1 ne répond pas sur le port %2.").arg(host_).arg(port_));
-    QList<HostKey> trusted;
-    switch (checkHostKeys(keys, request_.knownHostsPath, host_, port_)) {
-    case HostKeyStatus::Changed:
-        throw Error(QStringLiteral("La clé du serveur %1 a changé: publication refusée.").arg(host_));
-    case HostKeyStatus::Known:
-        // The other keys came from the server that showed the known one.
-        trusted = keys;
-        break;
-    case HostKeyStatus::Unknown: {
-        const HostKey key = negotiatedKey(keys);
-        if (!ask(QStringLiteral("Le serveur %1 (port %2) n'est pas encore connu.\nEmpreinte de sa clé: %3\n\nLui faire "
-                                "confiance et publier ?")
-                     .arg(host_)
-                     .arg(port_)
-                     .arg(key.fingerprint())))
-            return;
-        recordHostKey(key, request_.knownHostsPath, host_, port_, sshHashesKnownHosts(host_, port_));
-        trusted = {key};
-        break;
-    }
-    }
-    writeKnownHosts(trusted);
+        throw noAnswer(host_, port_);
+    const HostKey key = negotiatedKey(keys);
+    if (checkHostKeys({key}, request_.knownHostsPath, names.names) == HostKeyStatus::Changed)
+        throw changedKey(host_); // a revoked key
+    if (!ask(QStringLiteral("Le serveur %1 (port %2) n'est pas encore connu.\nEmpreinte de sa clé: %3\n\nLui faire "
+                            "confiance et publier ?")
+                 .arg(host_)
+                 .arg(port_)
+                 .arg(key.fingerprint())))
+        return;
+    recordHostKey(key, request_.knownHostsPath, names);
+    pinHostKeys({key}, rcloneFolder);
 }
 
+// The keys rclone accepts, under the server's name as rclone looks it up:
+// a file of that rclone's own folder, named after what it holds, so that
+// rclone may keep its connections from one publication to the next as long
+// as the keys stay the same, and never keeps a check made with others.
+void ServerTrust::pinHostKeys(const QList<HostKey>& keys, const QString& rcloneFolder)
+{
+    QByteArray lines;
+    for (const HostKey& key : keys)
+        lines += (knownHostsName(host_, port_) + u' ' + key.type + u' ' + key.key + u'\n').toUtf8();
+    const QString name =
+        "known_hosts-" + QCryptographicHash::hash(lines, QCryptographicHash::Sha256).toHex().left(16);
+    knownHostsFile_ = QDir(rcloneFolder).filePath(name);
+    replaceFile(knownHostsFile_, lines);
+}
+
+// A certificate the system does not vouch for is asked about once, and
+// then made rclone's only authority: every connection it makes must show
+// that very certificate.
 QStringList ServerTrust::trustCertificate()
 {
     const std::optional<ServerCertificate> certificate = probeCertificate(request_.target, hooks_.cancelled);
     if (hooks_.cancelled && hooks_.cancelled())
         throw RcloneCancelled{};
     if (!certificate)
-        throw Error(QStringLiteral("Le serveur %1 ne répond pas sur le port %2.").arg(host_).arg(port_));
+        throw noAnswer(host_, port_);
     if (certificate->trustedBySystem)
         return {};
+    if (!certificate->pinnable)
+        throw Error(QStringLiteral("Le certificat du serveur %1 n'est pas valable pour ce nom ou à cette date: "
+                                   "publication refusée.")
+                        .arg(host_));
     const QString known = trustedFingerprint(request_.trustedCertificatesPath, host_, port_);
     if (!known.isEmpty() && known != certificate->fingerprint)
         throw Error(QStringLiteral("Le certificat du serveur %1 a changé: publication refusée.").arg(host_));
@@ -133,12 +123,6 @@ QStringList ServerTrust::trustCertificate()
             return {};
         trustFingerprint(request_.trustedCertificatesPath, host_, port_, certificate->fingerprint);
     }
-    if (request_.target.protocol == Protocol::Ftps) {
-        skipFtpCertificateCheck_ = true;
-        return {};
-    }
-    // rclone then takes that very certificate, and no other, as the
-    // authority for this server.
     const QString path = QDir(privateFolder_).filePath("certificate.pem");
     replaceFile(path, certificate->pem);
     return {QStringLiteral("--ca-cert"), path};

@@ -11,7 +11,9 @@
 // SSH key against the user's known_hosts, or its TLS certificate against
 // the system's authorities and the certificates the user trusted. Asks the
 // user about a server not known yet, and tells rclone which key or
-// certificate to accept on every connection it makes.
+// certificate to accept on every connection it makes, so that the one that
+// carries the password is checked too: nothing is trusted on the word of a
+// connection of Kelvora's own, which may not reach the same server.
 class ServerTrust {
 public:
     // `privateFolder`: a folder of this publication's own, for what rclone
@@ -31,16 +33,14 @@ public:
     // How rclone checks the server on each of its connections.
     void applyTo(RemoteLogin& remote) const;
 
-    // rclone could not list the server after check(): when check() left the
-    // key to rclone, the server is checked in full, and true is returned
-    // when the listing is worth trying again; false when the failure stands.
-    bool recheckAfterFailure();
+    // rclone could not list the server after check(): whether the listing
+    // is worth trying again. Never: what rclone refuses stays refused, as
+    // no check made apart from its own connection may overrule it.
+    bool recheckAfterFailure() const { return false; }
 
 private:
-    void trustKnownHost();
-    void trustHostKey();
-    void writeKnownHosts(const QList<HostKey>& keys);
-    QString knownHostsFile() const;
+    void trustHostKey(const QString& rcloneFolder);
+    void pinHostKeys(const QList<HostKey>& keys, const QString& rcloneFolder);
     QStringList trustCertificate();
     bool ask(const QString& text);
 
@@ -49,8 +49,6 @@ private:
     const QString privateFolder_;
     const QString host_;
     const int port_;
-    QString rcloneFolder_;
+    QString knownHostsFile_; // SFTP: the only keys rclone accepts
     bool declined_ = false;
-    bool skipFtpCertificateCheck_ = false;
-    bool checkedInFull_ = true; // the server's key scanned and checked, not only left to rclone
 };
