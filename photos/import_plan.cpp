@@ -331,7 +331,12 @@ ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::fu
 
 void saveImportRecord(const PhotoImport& import)
 {
-    if (import.count() == 0 || import.recordError)
+    // An import that converted nothing noted nothing, and the preparation
+    // wrote what it changed.
+    const bool converts = std::any_of(import.photos.begin(), import.photos.end(), [](const PlannedPhoto& photo) {
+        return photo.step == PlannedPhoto::Step::Convert;
+    });
+    if (!converts || import.recordError)
         return;
     updateRecord(import.slideshowFolder, [&](SlideshowRecord& record) {
         for (const PlannedPhoto& photo : import.photos) {

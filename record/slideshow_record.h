@@ -90,7 +90,7 @@ struct Publication {
     // files wait before they take their names ("{name}/"), the files sent
     // there, a lock no one could remove. Names Kelvora made up, which the
     // next publication may clear.
-    QStringList left;
+    QStringList left{};
 };
 
 // What the program keeps of a slideshow, in one file of its folder: which
@@ -146,8 +146,9 @@ void setCaption(SlideshowRecord& record, const QString& image, const QString& ca
 // that whatever another window, process or worker wrote there before stays:
 // reads it, lets `change` change only what it means to, and writes it back,
 // with what an import noted since folded in. Every change of the record goes
-// through here. Does nothing for an empty folder text or a folder that does
-// not exist.
+// through here; `change` itself must not change a record, which would wait
+// for its own lock. Does nothing for an empty folder text or a folder that
+// does not exist.
 // Throws the errors of readRecord() (nothing is written then), of
 // RecordLock and of writeRecord().
 void updateRecord(const QString& slideshowFolder, const std::function<void(SlideshowRecord&)>& change);
