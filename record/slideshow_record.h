@@ -94,8 +94,8 @@ struct Publication {
 };
 
 // What the program keeps of a slideshow, in one file of its folder: which
-// images of "images_h810" it wrote, their captions, the window's fields,
-// the last publication.
+// images of "images_h810" it wrote, their captions, the ZIPs it wrote, the
+// window's fields, the last publication.
 // Keys it does not know, at any level, are kept when it writes the file
 // again, so that a later version's additions survive.
 struct SlideshowRecord {
@@ -127,10 +127,10 @@ public:
 // The record of a slideshow folder, with what an import noted of its images
 // since the record was last written (noteImportedImage()); an empty one when
 // the folder has none.
-// Throws UnreadableRecord "Fichier du diaporama illisible: "{path}" ({reason})" when the
-// file is there but cannot be read or is no record: the caller then works
-// without it and must not write it, so that nothing the user may still
-// recover is lost.
+// Throws UnreadableRecord "Fichier du diaporama illisible: "{path}"
+// ({reason})" when the file is there but cannot be read or is no record:
+// the caller then works without it and must not write it, so that nothing
+// the user may still recover is lost.
 SlideshowRecord readRecord(const QString& slideshowFolder);
 
 // Replaces the record atomically (written beside it, then renamed over it)
@@ -146,8 +146,9 @@ void setCaption(SlideshowRecord& record, const QString& image, const QString& ca
 // that whatever another window, process or worker wrote there before stays:
 // reads it, lets `change` change only what it means to, and writes it back,
 // with what an import noted since folded in. Every change of the record goes
-// through here; `change` itself must not change a record, which would wait
-// for its own lock. Does nothing for an empty folder text or a folder that
+// through here, but for the import's note of each image it writes, made
+// under the same lock (noteImportedImage()); `change` itself must not change
+// a record, which would wait for its own lock. Does nothing for an empty folder text or a folder that
 // does not exist.
 // Throws the errors of readRecord() (nothing is written then), of
 // RecordLock and of writeRecord().
