@@ -13,9 +13,7 @@
 
 #include <algorithm>
 
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 
 namespace {
 
@@ -23,33 +21,13 @@ constexpr int recordVersion = 1;
 
 FileStamp stampOf(const struct stat& status)
 {
-    return {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec, 0};
-}
-
-// Whether the file system of `path` gives a file the same inode number for
-// as long as it lives.
-bool keepsInodeNumbers(const QByteArray& path)
-{
-    struct statfs system {};
-    if (::statfs(path.constData(), &system) != 0)
-        return false;
-    switch (system.f_type) {
-    case MSDOS_SUPER_MAGIC:
-    case EXFAT_SUPER_MAGIC:
-    case FUSE_SUPER_MAGIC:
-        return false;
-    default:
-        return true;
-    }
+    return {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
 }
 
 // Nanoseconds do not fit a JSON number exactly (a double), so times are text.
 QJsonObject stampJson(const FileStamp& stamp)
 {
-    QJsonObject json{{"size", QString::number(stamp.size)}, {"modified", QString::number(stamp.modified)}};
-    if (stamp.inode != 0)
-        json.insert("inode", QString::number(stamp.inode));
-    return json;
+    return {{"size", QString::number(stamp.size)}, {"modified", QString::number(stamp.modified)}};
 }
 
 class Reader {
@@ -83,7 +61,7 @@ public:
     static FileStamp stamp(const QJsonValue& value, const char* what)
     {
         const QJsonObject object = Reader::object(value, what);
-        return {number(object, "size"), number(object, "modified"), object.contains("inode") ? number(object, "inode") : 0};
+        return {number(object, "size"), number(object, "modified")};
     }
 };
 
@@ -261,21 +239,12 @@ bool isPlainName(const QString& name)
 
 } // namespace
 
-bool FileStamp::isSameFile(const FileStamp& now) const
-{
-    return exists() && size == now.size && modified == now.modified &&
-           (inode == 0 || now.inode == 0 || inode == now.inode);
-}
-
 FileStamp linkStampOf(const QByteArray& path)
 {
     struct stat status {};
     if (::lstat(path.constData(), &status) != 0)
         return {};
-    FileStamp stamp = stampOf(status);
-    if (keepsInodeNumbers(path))
-        stamp.inode = qint64(status.st_ino);
-    return stamp;
+    return stampOf(status);
 }
 
 FileStamp fileStampOf(const QByteArray& path)

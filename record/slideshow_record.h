@@ -12,29 +12,24 @@
 #include <functional>
 #include <optional>
 
-// A file's size and modification time, in nanoseconds, and its inode
-// number: how the program tells whether a file is still the one it saw or
-// wrote.
+// A file's size and modification time, in nanoseconds: how the program
+// tells whether a file is still the one it saw or wrote. The time is taken
+// of the very file the program wrote, before it took its name, so that a
+// file that appears under that name later is told apart from it. Inode
+// numbers are left out on purpose: a slideshow folder restored from a
+// backup or moved to another disk keeps its images as the program's own.
 struct FileStamp {
     qint64 size = -1; // -1: no such file
     qint64 modified = 0;
-    // With it the stamp names that very file, not a copy that kept its size
-    // and time. 0 when unknown: a stamp kept before inodes were, or taken on
-    // a file system that makes its inode numbers up afresh.
-    qint64 inode = 0;
     bool exists() const { return size >= 0; }
     bool operator==(const FileStamp&) const = default;
-    // Whether `now` is the file this stamp was taken of: same size and time,
-    // and same inode when both stamps know it.
-    bool isSameFile(const FileStamp& now) const;
+    // Whether `now` is the file this stamp was taken of.
+    bool isSameFile(const FileStamp& now) const { return exists() && now == *this; }
 };
 // The stamp of the name itself (a symbolic link is not followed), the file
-// the program may replace or remove. Its inode is left out on FAT, exFAT
-// and FUSE file systems, which number a file again each time it is looked
-// up afresh or the disk is mounted again.
+// the program may replace or remove.
 FileStamp linkStampOf(const QByteArray& path);
-// The size and time of the file a symbolic link points to, without its
-// inode: a photo copied elsewhere with its time is still the same photo.
+// The same for the file a symbolic link points to.
 FileStamp fileStampOf(const QByteArray& path);
 
 // An image of "images_h810" that the import wrote, and from what.

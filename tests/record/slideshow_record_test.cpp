@@ -172,8 +172,6 @@ TEST(SlideshowRecord, DamagedRecordGivesItsReason)
         {R"({"version": 1, "publication": {"server": "s"}})", "« protocol » manque ou n'est pas un texte"},
         {R"({"version": 1, "archives": {"../x.zip": {"size": "1", "modified": "1"}}})",
          "nom de fichier ZIP invalide: \"../x.zip\""},
-        {R"({"version": 1, "archives": {"x.zip": {"size": "1", "modified": "1", "inode": "i"}}})",
-         "« inode » n'est pas un nombre"},
         {R"({"version": 1, "fields": {"title": "", "subtitle": "", "zipName": "", "signature": "", "displayTime": "",
              "originalsFolder": "", "mode": 0, "zip": 0, "comments": 0, "protocol": "sftp"}})",
          "« protocol » n'est pas un nombre"},
@@ -196,49 +194,36 @@ TEST(SlideshowRecord, DamagedRecordGivesItsReason)
     }
 }
 
-TEST(SlideshowRecord, KeepsTheArchivesAndTheInodesItWrote)
+TEST(SlideshowRecord, KeepsTheArchivesItWrote)
 {
     SlideshowRecord record;
-    record.imported.insert("001-a.jpg", {"a.jpg", "a.jpg", {1, 2}, {1200, 810}, "c1", {3, 4, 5}, {}});
-    record.archives.insert("Photos d'été.zip", {6, 7, 8});
+    record.imported.insert("001-a.jpg", {"a.jpg", "a.jpg", {1, 2}, {1200, 810}, "c1", {3, 4}, {}});
+    record.archives.insert("Photos d'été.zip", {6, 7});
     const QByteArray json = record.toJson();
-    for (const char* key : {R"("archives": {)", R"("Photos d'été.zip": {)", R"("inode": "8")", R"("inode": "5")"})
+    for (const char* key : {R"("archives": {)", R"("Photos d'été.zip": {)", R"("modified": "7")"})
         EXPECT_TRUE(json.contains(key)) << key << "\n" << json.toStdString();
     const SlideshowRecord read = SlideshowRecord::fromJson(json);
     EXPECT_EQ(read.archives, record.archives);
-    EXPECT_EQ(read.imported["001-a.jpg"].written, (FileStamp{3, 4, 5}));
-    EXPECT_EQ(read.imported["001-a.jpg"].source, (FileStamp{1, 2, 0})) << "an original is known by its size and time";
+    EXPECT_EQ(read.imported["001-a.jpg"].written, (FileStamp{3, 4}));
     EXPECT_FALSE(read.more.contains("archives"));
     EXPECT_EQ(read.toJson(), json);
 }
 
-// A stamp names the very file it was taken of: a copy put in its place with
-// the same size and time is another file. One kept before inodes were names
-// the file by its size and time, as it always did.
-TEST(FileStamp, NamesTheVeryFileNotACopyWithItsSizeAndTime)
+// A stamp names the file it was taken of: another file put in its place is
+// told apart by its size or its time, and a name with nothing there is
+// nobody's file.
+TEST(FileStamp, NamesTheFileItWasTakenOf)
 {
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath("001-a.jpg"));
     writeBytes(dir.filePath("001-a.jpg"), "written by the import");
     const FileStamp written = linkStampOf(path);
-    if (written.inode == 0)
-        GTEST_SKIP() << "the temporary folder's file system gives no lasting inode numbers";
     ASSERT_TRUE(written.isSameFile(linkStampOf(path)));
 
     writeBytes(dir.filePath("copy"), "the user's own bytes.");
-    struct stat status {};
-    ASSERT_EQ(::lstat(path.constData(), &status), 0);
-    const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath("copy")).constData(), times, 0), 0);
     ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("copy")).constData(), path.constData()), 0);
-    const FileStamp copy = linkStampOf(path);
-    ASSERT_EQ(copy.size, written.size);
-    ASSERT_EQ(copy.modified, written.modified);
-
-    EXPECT_FALSE(written.isSameFile(copy));
-    EXPECT_TRUE((FileStamp{written.size, written.modified, 0}).isSameFile(copy));
+    EXPECT_FALSE(written.isSameFile(linkStampOf(path)));
     EXPECT_FALSE(FileStamp{}.isSameFile(linkStampOf(QFile::encodeName(dir.filePath("missing")))));
-    EXPECT_EQ(fileStampOf(path).inode, 0);
 }
 
 // What the import notes of each image is in the record from then on, even
@@ -250,8 +235,8 @@ TEST(SlideshowRecord, WhatTheImportNotesIsReadAtOnceAndFoldedByTheNextChange)
     SlideshowRecord record;
     setCaption(record, "001-a.jpg", "La mienne");
     writeRecord(dir.path(), record);
-    const ImportedImage a{"a.jpg", "a.jpg", {1, 2}, {1200, 810}, "c1", {3, 4, 5}, {}};
-    const ImportedImage b{"b.jpg", "b.jpg", {6, 7}, {1200, 810}, "c1", {8, 9, 10}, {}};
+    const ImportedImage a{"a.jpg", "a.jpg", {1, 2}, {1200, 810}, "c1", {3, 4}, {}};
+    const ImportedImage b{"b.jpg", "b.jpg", {6, 7}, {1200, 810}, "c1", {8, 9}, {}};
     noteImportedImage(dir.path(), "001-a.jpg", a, "Celle de la photo");
     ASSERT_EQ(folderEntries(dir.path()), QStringList({".kelvora.json", ".kelvora.json.journal"}));
     const QString journal = dir.filePath(".kelvora.json.journal");
