@@ -403,8 +403,8 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::saveRecord()
 {
-    // A running job holds its own copy of the record and writes it when it
-    // ends; nothing can be typed meanwhile, since the job locks the fields.
+    // Nothing can be typed while a job runs, since the job locks the fields:
+    // there is nothing new to keep until it ends.
     if (jobs_->isRunning())
         return;
     recordTimer_->stop();
