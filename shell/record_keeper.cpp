@@ -100,5 +100,5 @@ void RecordKeeper::saveCreating(const QString& folder, const SlideshowFields& fi
 
 void RecordKeeper::archiveWritten(const QString& folder, const QString& name, const FileStamp& written)
 {
-    change(folder, false, [&](SlideshowRecord& record) { record.archives.insert(name, written); });
+    change(folder, true, [&](SlideshowRecord& record) { record.archives.insert(name, written); });
 }

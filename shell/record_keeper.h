@@ -50,8 +50,9 @@ public:
     // Writes `fields` into `folder`'s record at once, creating the record if
     // need be: for an answer the user must not be asked for again.
     void saveCreating(const QString& folder, const SlideshowFields& fields);
-    // Notes in `folder`'s record, when it has one, the ZIP of the originals
-    // just written as `name`, so that it is replaced without a question.
+
+    // Notes in `folder`'s record, made when there is none, the ZIP of the
+    // originals just written as `name`, so that it is replaced without a question.
     void archiveWritten(const QString& folder, const QString& name, const FileStamp& written);
 
 private:

@@ -115,7 +115,8 @@ TEST_F(ImportTest, TheZipOfTheOriginalsIsReportedAndABadNameWritesNothing)
     form->ButtonCreerZip->click();
     waitForJob(*form);
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    EXPECT_EQ(folderEntries(dir), QStringList{"Chillon.zip"});
+    // The record notes the archive as Kelvora's, to replace it next time without asking.
+    EXPECT_EQ(folderEntries(dir), QStringList({".kelvora.json", "Chillon.zip"}));
     EXPECT_EQ(memoLines(form->MemoEtape4),
               QStringList({"report", "(*) Fichier ZIP créé: \"" + dir + "/Chillon.zip\" (4 photos, dont 0 avec une "
                                                                   "position GPS).",

@@ -86,6 +86,12 @@ TEST_F(ZipQuestionTest, AsksBeforeReplacingAFileTheProgramDidNotWrite)
              theUsers(zip);
          },
          false, asked, false},
+        {"the ZIP the program wrote in a slideshow that had no record yet",
+         [&](const QString& zip) {
+             QFile::remove(recordPath(QFileInfo(zip).path()));
+             zippedByKelvora(zip);
+         },
+         false, std::nullopt, true},
     };
     int count = 0;
     for (const Case& c : cases) {
