@@ -1,30 +1,28 @@
 #include "publish/publication_run.h"
 
 #include "folder/slideshow_folder.h"
-#include "publish/publication_errors.h"
+#include "publish/file_batches.h"
 #include "publish/publication_plan.h"
 #include "publish/rclone_session.h"
 #include "publish/remote_fs.h"
+#include "publish/server_calls.h"
+#include "publish/server_folders.h"
+#include "publish/server_lock.h"
 #include "publish/server_trust.h"
+#include "publish/target_folders.h"
+#include "publish/waiting_folder.h"
 #include "record/slideshow_record.h"
-#include "text/atomic_file.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QHostInfo>
-#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <future>
 
 namespace {
-
-// A file as the server lists it.
-struct ServerFile {
-    qint64 size = 0;
-    QString time;
-};
 
 class Publishing {
 public:
@@ -38,21 +36,31 @@ public:
 
 private:
     RemoteLogin login(RcloneSession& session);
-    QHash<QString, ServerFile> listServer(const QString& fs, bool* there = nullptr);
-    void stageBeside(QHash<QString, ServerFile>& server);
+    std::optional<ServerListing> firstLook();
+    PublicationPlan planFor(const QList<PublishedFile>& files, const ServerListing& listing,
+                            QMap<QString, PublishedDigest>& manifest) const;
+    void lockAndList(bool targetThere);
+    void prepareBeside(const QString& name);
+    void lookInTarget();
+    void lookBeside();
+    void openWaiting(const QString& fs, const QString& name, const ServerListing& held);
+    void refuseLinks(const PublicationPlan& plan) const;
     void carryOut(const PublicationPlan& plan);
     void rename(const QList<QPair<QString, QString>>& moves);
+    void recordWaiting(const QList<PublishedFile>& send);
     void clearStaging(const QList<PublishedFile>& send);
     void send(const QList<PublishedFile>& files);
     void moveImagesIntoPlace(const QList<PublishedFile>& images);
-    void moveIntoPlace(const QString& from, const QString& to, const QStringList& rules,
-                       const QList<PublishedFile>& moved);
+    void moveIntoPlace(const QString& from, const QString& to, const QList<PublishedFile>& moved, bool whole = false);
     void remove(const QStringList& paths);
-    QString listFile(const QStringList& paths);
-    void runBulk(const char* method, QJsonObject parameters, const QStringList& paths);
     void step(int onTheWay = 0);
+    void finish(bool cancelled);
     void keepManifest();
-    QJsonObject call(const char* method, const QJsonObject& parameters);
+    void recordLeft(const QString& path);
+    void removeMadeFolder();
+    QStringList leftOnServer(const std::optional<ServerListing>& target);
+    Publication publication(const QStringList& left) const;
+    QString shown(const QString& path) const;
     bool ask(const QString& text) const;
     QStringList secrets() const { return {request_.password, obscured_}; }
 
@@ -63,26 +71,43 @@ private:
     const int port_;
     QTemporaryDir private_;
     ServerTrust trust_;
+    ServerCalls calls_{host_, port_};
+    FileBatches batches_{calls_, private_.path()};
+    ServerLock lock_{calls_, private_.path()};
     std::optional<RcloneSession> session_;
+    // After a cancel, which stops rclone, another one clears up, for a
+    // few seconds at most: the user is waiting.
+    std::optional<RcloneSession> cleanup_;
+    QDeadlineTimer cleanupDeadline_;
+    QStringList options_; // rclone's command line
     RemoteLogin remote_;
     QString obscured_, fs_, stagingFs_;
     // Where the files wait when the target is not there yet: a folder
     // beside it, under the target's own definition, that takes its name
     // once everything is in it. Empty when the target is there.
     QString besideFs_;
+    // The folder that holds a target not there yet, and the name there of
+    // the one beside it.
+    QString parentFs_, besideName_;
     // The waiting images under the target's own definition: a folder that
     // neither holds nor is held by the target's image folder, so that it
     // can take that folder's name in one rename.
     QString stagingImages_;
-    QHash<QString, ServerFile> server_;       // as listed at the start
-    QList<PublishedFile> moving_;             // files being moved into place
+    // Where the files wait, once the server was looked at under the lock.
+    std::optional<WaitingFolder> waitingFolder_;
+    bool besideMade_ = false; // the folder beside the target, made by this publication
+    QString lockKey_;         // the lock's folder as the record names it, from the target's folder
+    QStringList left_;        // what the record says publications of the slideshow left on the server
+    ServerListing server_;        // as listed at the start
+    QSet<QString> links_;         // what in the target is a link, by path
+    QList<PublishedFile> moving_; // files being moved into place
     bool stagingKeepsTimes_ = false;
     bool waiting_ = false; // files a cut publication left waiting are kept
     std::optional<Publication> kept_;        // what the record held, to keep what this version does not know
     QMap<QString, PublishedDigest> manifest_; // what is ours on the server, as it is now
     QMap<QString, PublishedFile> local_;
     PublicationOutcome outcome_;
-    int done_ = 0, count_ = 0, lists_ = 0;
+    int done_ = 0, count_ = 0;
 };
 
 // Renames cost the server little: many go at once.
@@ -90,22 +115,19 @@ constexpr int renamesAtOnce = 16;
 // Files sent at once, as rclone does by default: more would cost new
 // logins to the server rather than save time.
 constexpr int transfersAtOnce = 4;
+// How long clearing up after a cancel may take: the user is waiting.
+constexpr int cleanupMs = 10000;
 
 // Where the files wait, on the server, before they take their names: a
 // hidden folder of the target that no page links to.
 const QString staging = QStringLiteral(".kelvora-envoi");
-
+// The lock of a publication: in the target, or beside it named after it.
+const QString lockName = QStringLiteral(".kelvora-verrou");
 
 bool sameTarget(const Publication& publication, const PublicationTarget& target)
 {
     return publication.protocol == protocolName(target.protocol) && publication.server == target.server &&
            publication.port == target.port && publication.user == target.user && publication.folder == target.folder;
-}
-
-// A folder below a remote's folder, as a remote of its own.
-QString below(const QString& fs, const QString& folder)
-{
-    return fs + (fs.endsWith(u':') || fs.endsWith(u'/') ? QString() : QStringLiteral("/")) + folder;
 }
 
 template <typename Keep>
@@ -116,19 +138,12 @@ QList<PublishedFile> filesWhere(const QList<PublishedFile>& files, Keep keep)
     return kept;
 }
 
-// The folder beside `folder` where a publication into it waits while it is
-// not there: in its parent, hidden, named after it. Empty for the login's
-// own folder, which is always there.
-QString besideFolder(const QString& folder)
+QStringList pathsOf(const QList<PublishedFile>& files)
 {
-    QString path = folder;
-    while (path.endsWith(u'/'))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const QString name = path.mid(slash + 1);
-    if (name.isEmpty() || name == u"." || name == u"..")
-        return {};
-    return path.left(slash + 1) + staging + u'-' + name;
+    QStringList paths;
+    for (const PublishedFile& file : files)
+        paths.append(file.path);
+    return paths;
 }
 
 bool validHost(const QString& host)
@@ -162,8 +177,10 @@ PublicationOutcome Publishing::run()
     const SlideshowRecord record = readRecord(request_.slideshowFolder);
     if (record.publication) {
         kept_ = record.publication;
-        if (sameTarget(*record.publication, target_))
+        if (sameTarget(*record.publication, target_)) {
             manifest_ = record.publication->files;
+            left_ = record.publication->left;
+        }
     }
     // rclone starts while the server's key is checked; a certificate the
     // user trusted must be on its command line, so it waits for that check.
@@ -174,72 +191,79 @@ PublicationOutcome Publishing::run()
     // The local files are read and hashed while the server is reached.
     std::future<QList<PublishedFile>> local =
         std::async(std::launch::async, slideshowFiles, request_.slideshowFolder, request_.zipName, manifest_);
-    const QStringList options = trust_.check(session_ ? session_->folder() : QString());
+    options_ = trust_.check(session_ ? session_->folder() : QString());
     if (trust_.declined()) {
         outcome_.declined = true;
         return outcome_;
     }
     if (!session_)
-        session_.emplace(options);
+        session_.emplace(options_);
     remote_ = login(*session_);
+    calls_.use(*session_, hooks_.cancelled, secrets());
     fs_ = remoteFs(target_, remote_);
     stagingImages_ = below(below(fs_, staging), imageFolderName);
 
-    QHash<QString, ServerFile> server;
-    bool targetThere = true;
-    try {
-        server = listServer(fs_, &targetThere);
-    } catch (const Error&) {
-        if (!trust_.recheckAfterFailure())
-            throw;
-        if (trust_.declined()) {
-            outcome_.declined = true;
-            return outcome_;
-        }
-        server = listServer(fs_, &targetThere);
-    }
-    if (!targetThere)
-        stageBeside(server);
-    server_ = server;
-    // Only what is on the server as the last publication left it is ours:
-    // a file someone changed or put there since is theirs.
-    for (auto file = manifest_.begin(); file != manifest_.end();) {
-        const auto listed = server.constFind(file.key());
-        const bool ours = listed != server.constEnd() && listed->size == file->size &&
-                          (file->serverTime.isEmpty() || listed->time == file->serverTime);
-        file = ours ? std::next(file) : manifest_.erase(file);
+    const std::optional<ServerListing> seen = firstLook();
+    if (trust_.declined()) {
+        outcome_.declined = true;
+        return outcome_;
     }
     const QList<PublishedFile> files = local.get();
     for (const PublishedFile& file : files)
         local_.insert(file.path, file);
-    QList<PublishedFile> published;
-    for (auto file = manifest_.begin(); file != manifest_.end(); ++file)
-        published.append({file.key(), file->size, file->sha256, file->localModified});
-    QStringList onServer;
-    for (auto file = server.begin(); file != server.end(); ++file)
-        if (!file.key().startsWith(staging + u'/'))
-            onServer.append(file.key());
-    const PublicationPlan plan = planPublication(files, published, onServer);
-    outcome_.unchanged = plan.unchanged;
-    if (!plan.clashes.isEmpty()) {
-        QStringList shown = plan.clashes.mid(0, 10);
-        if (plan.clashes.size() > shown.size())
-            shown.append(QStringLiteral("…"));
-        if (!ask(QStringLiteral("Le dossier distant contient déjà %1 fichier(s) du même nom que ceux du diaporama, que "
-                                "Kelvora n'y a pas mis:\n%2\n\nLes remplacer ?")
-                     .arg(plan.clashes.size())
-                     .arg(shown.join(u'\n')))) {
-            outcome_.declined = true;
+    // A publication that has nothing to change on the server takes no lock.
+    if (seen && left_.isEmpty() && !seen->folders.contains(staging) && !seen->files.contains(staging)) {
+        QMap<QString, PublishedDigest> manifest = manifest_;
+        const PublicationPlan plan = planFor(files, *seen, manifest);
+        if (plan.send.isEmpty() && plan.moves.isEmpty() && plan.remove.isEmpty() && plan.clashes.isEmpty()) {
+            manifest_ = manifest;
+            outcome_.unchanged = plan.unchanged;
+            keepManifest();
             return outcome_;
         }
     }
     try {
-        carryOut(plan);
+        lockAndList(seen.has_value());
     } catch (...) {
-        keepManifest();
+        // Nothing was changed, and another publication may be under way:
+        // the record is left to it.
+        if (!lock_.release())
+            recordLeft(lockKey_ + lock_.name());
+        if (besideMade_)
+            removeMadeFolder();
         throw;
     }
-    keepManifest();
+    try {
+        if (seen)
+            lookInTarget();
+        else
+            lookBeside();
+        const PublicationPlan plan = planFor(files, server_, manifest_);
+        refuseLinks(plan);
+        outcome_.unchanged = plan.unchanged;
+        if (!plan.clashes.isEmpty()) {
+            QStringList shownClashes = plan.clashes.mid(0, 10);
+            if (plan.clashes.size() > shownClashes.size())
+                shownClashes.append(QStringLiteral("…"));
+            if (!ask(QStringLiteral("Le dossier distant contient déjà %1 fichier(s) du même nom que ceux du diaporama, "
+                                    "que Kelvora n'y a pas mis:\n%2\n\nLes remplacer ?")
+                         .arg(plan.clashes.size())
+                         .arg(shownClashes.join(u'\n')))) {
+                outcome_.declined = true;
+                finish(false);
+                return outcome_;
+            }
+            lock_.keepAlive();
+        }
+        carryOut(plan);
+    } catch (const RcloneCancelled&) {
+        finish(true);
+        throw;
+    } catch (...) {
+        finish(false);
+        throw;
+    }
+    finish(false);
     return outcome_;
 }
 
@@ -265,66 +289,155 @@ RemoteLogin Publishing::login(RcloneSession& session)
     return remote;
 }
 
-QJsonObject Publishing::call(const char* method, const QJsonObject& parameters)
+// What the target holds, links left out: none when it is not there yet.
+// The first call to reach the server.
+std::optional<ServerListing> Publishing::firstLook()
 {
     try {
-        return session_->call(QString::fromLatin1(method), parameters, hooks_.cancelled);
-    } catch (const RcloneError& error) {
-        throw publicationError(error, host_, port_, secrets());
+        return calls_.list(fs_, true);
+    } catch (const Error&) {
+        if (!trust_.recheckAfterFailure())
+            throw;
+        if (trust_.declined())
+            return std::nullopt;
+        return calls_.list(fs_, true);
     }
 }
 
-// The files below `fs`; none, with `there` false, when it is not there.
-QHash<QString, ServerFile> Publishing::listServer(const QString& fs, bool* there)
+// What to send, rename and remove, from what `listing` shows; `manifest`
+// keeps only what is on the server as the last publication left it: a
+// file someone changed or put there since is theirs, and so is one the
+// record names without the time the server gave it.
+PublicationPlan Publishing::planFor(const QList<PublishedFile>& files, const ServerListing& listing,
+                                    QMap<QString, PublishedDigest>& manifest) const
 {
-    QJsonObject answer;
-    try {
-        answer = session_->call(QStringLiteral("operations/list"),
-                                {{"fs", fs}, {"remote", ""}, {"opt", QJsonObject{{"recurse", true}, {"noMimeType", true}}}},
-                                hooks_.cancelled);
-    } catch (const RcloneError& error) {
-        if (error.status() == 404 || error.message().contains(QLatin1String("directory not found"))) {
-            if (there)
-                *there = false;
-            return {};
-        }
-        throw publicationError(error, host_, port_, secrets());
+    for (auto file = manifest.begin(); file != manifest.end();) {
+        const auto listed = listing.files.constFind(file.key());
+        const bool ours = listed != listing.files.constEnd() && listed->size == file->size &&
+                          !file->serverTime.isEmpty() && listed->time == file->serverTime;
+        file = ours ? std::next(file) : manifest.erase(file);
     }
-    QHash<QString, ServerFile> files;
-    for (const QJsonValue& entry : answer.value("list").toArray()) {
-        const QJsonObject item = entry.toObject();
-        if (!item.value("IsDir").toBool())
-            files.insert(item.value("Path").toString(),
-                         {qint64(item.value("Size").toDouble()), item.value("ModTime").toString()});
-    }
-    return files;
+    QList<PublishedFile> published;
+    for (auto file = manifest.begin(); file != manifest.end(); ++file)
+        published.append({file.key(), file->size, file->sha256, file->localModified});
+    QStringList onServer;
+    for (auto file = listing.files.keyBegin(); file != listing.files.keyEnd(); ++file)
+        if (!file->startsWith(staging + u'/'))
+            onServer.append(*file);
+    return planPublication(files, published, onServer);
 }
 
-// A target that is not there yet gets the whole slideshow by one rename of
-// the folder beside it where the files waited: no visitor finds a page
-// before every file is there, and no file is renamed on its own. What a
-// cut publication left waiting there is listed as waiting.
-void Publishing::stageBeside(QHash<QString, ServerFile>& server)
+// The lock goes where another publication to this target looks for it: in
+// the target, or beside a target not there yet, in the folder that will
+// hold it. Only then is what is there listed: no other publication changes
+// it from now on, nor did one while it was listed.
+void Publishing::lockAndList(bool targetThere)
 {
-    PublicationTarget beside = target_;
-    beside.folder = besideFolder(target_.folder);
-    if (beside.folder.isEmpty())
+    const QString name = folderName(target_.folder);
+    if (targetThere || name.isEmpty()) {
+        lock_.take(fs_, lockName);
+        server_ = calls_.list(fs_, true).value_or(ServerListing{});
+        lock_.check(server_, outcome_.address, left_);
+        waitingFolder_.emplace(staging, shown(staging), left_);
         return;
+    }
+    prepareBeside(name);
+    lockKey_ = QStringLiteral("../");
+    lock_.take(parentFs_, lockName + u'-' + name);
+    QStringList leftBeside;
+    for (const QString& path : std::as_const(left_))
+        if (path.startsWith(lockKey_))
+            leftBeside.append(path.mid(lockKey_.size()));
+    lock_.check(calls_.list(parentFs_, false).value_or(ServerListing{}), outcome_.address, leftBeside);
+}
+
+// A target not there yet gets the whole slideshow by one rename of the
+// folder beside it where the files waited: no visitor finds a page before
+// every file is there, and no file is renamed on its own. That folder is a
+// folder, or not there and made now, before the lock is taken: a server
+// that lets no one write there says so at once.
+void Publishing::prepareBeside(const QString& name)
+{
+    besideName_ = staging + u'-' + name;
+    PublicationTarget beside = target_;
+    beside.folder = parentFolder(target_.folder);
+    parentFs_ = remoteFs(beside, remote_);
+    beside.folder += besideName_;
     besideFs_ = stagingFs_ = remoteFs(beside, remote_);
-    const QHash<QString, ServerFile> waiting = listServer(besideFs_);
-    for (auto file = waiting.begin(); file != waiting.end(); ++file)
-        server.insert(staging + u'/' + file.key(), file.value());
+    const QString key = QStringLiteral("../") + besideName_;
+    const ServerListing around = calls_.list(parentFs_, false).value_or(ServerListing{});
+    const bool there = around.folders.contains(besideName_);
+    if (around.files.contains(besideName_) ||
+        (!there &&
+         linksAmong(calls_.list(followingLinks(parentFs_), false).value_or(ServerListing{}), around).contains(besideName_)))
+        throw notMadeByKelvora(shown(key), host_);
+    waitingFolder_.emplace(key, shown(key), left_);
+    if (there)
+        return;
+    recordLeft(key + u'/');
+    calls_.call("operations/mkdir", {{"fs", parentFs_}, {"remote", besideName_}});
+    waitingFolder_->made();
+    besideMade_ = true;
+}
+
+// The target's waiting folder and image folder are folders or not there;
+// its links are noted, so that no file of the slideshow goes through one.
+void Publishing::lookInTarget()
+{
+    links_ = linksAmong(calls_.list(followingLinks(fs_), false).value_or(ServerListing{}), server_);
+    if (server_.files.contains(staging) || links_.contains(staging))
+        throw notMadeByKelvora(shown(staging), host_);
+    if (server_.files.contains(imageFolderName) || links_.contains(imageFolderName))
+        throw notAFolder(shown(imageFolderName), host_);
+    if (server_.folders.contains(imageFolderName)) {
+        const ServerListing images = calls_.list(followingLinks(fs_), false, imageFolderName).value_or(ServerListing{});
+        for (const QString& link : linksAmong(images, server_.within(imageFolderName)))
+            links_.insert(imageFolderName + u'/' + link);
+    }
+    if (server_.folders.contains(staging))
+        openWaiting(fs_, staging, server_.within(staging));
+}
+
+void Publishing::lookBeside()
+{
+    if (!besideMade_)
+        openWaiting(parentFs_, besideName_, calls_.list(parentFs_, true, besideName_).value_or(ServerListing{}));
+}
+
+// A waiting folder that was there, `name` in the folder of `fs`, holding
+// `held`, is this slideshow's, holding only what it sent there, or nothing
+// is done. What waits there is listed as it would be in the target.
+void Publishing::openWaiting(const QString& fs, const QString& name, const ServerListing& held)
+{
+    waitingFolder_->open(calls_, fs, name, held);
+    for (auto file = held.files.begin(); file != held.files.end(); ++file)
+        server_.files.insert(staging + u'/' + file.key(), file.value());
+}
+
+// No file of the slideshow takes the name of a link: it would not replace
+// the link, and the link is not Kelvora's to replace.
+void Publishing::refuseLinks(const PublicationPlan& plan) const
+{
+    for (const PublishedFile& file : plan.send)
+        if (links_.contains(file.path))
+            throw linkInPlaceOfFile(shown(file.path), host_);
+    for (const auto& [from, to] : plan.moves)
+        if (links_.contains(to))
+            throw linkInPlaceOfFile(shown(to), host_);
 }
 
 void Publishing::carryOut(const PublicationPlan& plan)
 {
     count_ = int(plan.moves.size() + plan.send.size() + plan.remove.size());
     step();
+    recordWaiting(plan.send);
     rename(plan.moves);
     clearStaging(plan.send);
     send(plan.send);
     if (!besideFs_.isEmpty()) {
-        moveIntoPlace(besideFs_, fs_, {}, plan.send);
+        moveIntoPlace(besideFs_, fs_, plan.send, true);
+        if (!plan.send.isEmpty())
+            waitingFolder_->gone();
         return;
     }
     // Images, then the pages that show them and the ZIP, then the cover
@@ -333,11 +446,13 @@ void Publishing::carryOut(const PublicationPlan& plan)
     const auto image = [](const PublishedFile& file) { return file.path.startsWith(imageFolderName + u'/'); };
     const auto cover = [](const PublishedFile& file) { return file.path == u"index.html"; };
     moveImagesIntoPlace(filesWhere(plan.send, image));
-    moveIntoPlace(stagingFs_, fs_, {"- /index.html", "+ **"},
+    moveIntoPlace(stagingFs_, fs_,
                   filesWhere(plan.send, [&](const PublishedFile& file) { return !image(file) && !cover(file); }));
-    moveIntoPlace(stagingFs_, fs_, {"+ /index.html", "- **"}, filesWhere(plan.send, cover));
-    if (!plan.send.isEmpty())
-        call("operations/rmdirs", {{"fs", stagingFs_}, {"remote", ""}, {"leaveRoot", false}});
+    moveIntoPlace(stagingFs_, fs_, filesWhere(plan.send, cover));
+    if (waitingFolder_->sent()) {
+        calls_.call("operations/rmdirs", {{"fs", stagingFs_}, {"remote", ""}, {"leaveRoot", false}});
+        waitingFolder_->gone();
+    }
     remove(plan.remove);
 }
 
@@ -346,7 +461,7 @@ void Publishing::carryOut(const PublicationPlan& plan)
 void Publishing::rename(const QList<QPair<QString, QString>>& moves)
 {
     for (const auto& [from, to] : moves) {
-        call("operations/movefile", {{"srcFs", fs_}, {"srcRemote", from}, {"dstFs", fs_}, {"dstRemote", to}});
+        calls_.call("operations/movefile", {{"srcFs", fs_}, {"srcRemote", from}, {"dstFs", fs_}, {"dstRemote", to}});
         manifest_.remove(from);
         const PublishedFile& file = local_[to];
         manifest_.insert(to, {file.size, file.sha256, QString(), file.modified});
@@ -354,6 +469,18 @@ void Publishing::rename(const QList<QPair<QString, QString>>& moves)
         ++done_;
         step();
     }
+}
+
+// Before the waiting folder is made or anything goes into it, the record
+// says it is this slideshow's, and which files are: however the
+// publication ends, the next one knows them.
+void Publishing::recordWaiting(const QList<PublishedFile>& send)
+{
+    if (send.isEmpty() && !waitingFolder_->wasThere())
+        return;
+    waitingFolder_->sending(pathsOf(send));
+    const QStringList left = leftOnServer(std::nullopt);
+    updateRecord(request_.slideshowFolder, [&](SlideshowRecord& record) { record.publication = publication(left); });
 }
 
 // What a cut publication left waiting is kept only when it is one of the
@@ -365,19 +492,19 @@ void Publishing::clearStaging(const QList<PublishedFile>& send)
     for (const PublishedFile& file : send)
         wanted.insert(file.path, &file);
     QStringList stale;
-    for (auto file = server_.begin(); file != server_.end(); ++file) {
+    int waiting = 0;
+    for (auto file = server_.files.begin(); file != server_.files.end(); ++file) {
         if (!file.key().startsWith(staging + u'/'))
             continue;
+        ++waiting;
         const QString path = file.key().mid(staging.size() + 1);
         const PublishedFile* local = wanted.value(path);
-        if (!stagingKeepsTimes_ || !local || local->size != file->size)
+        if (!stagingKeepsTimes_ || !local || local->size != file->size || !listable(path))
             stale.append(path);
     }
     if (!stale.isEmpty())
-        runBulk("operations/delete", {{"fs", stagingFs_}}, stale);
-    waiting_ = stale.size() < std::count_if(server_.keyBegin(), server_.keyEnd(), [](const QString& path) {
-                   return path.startsWith(staging + u'/');
-               });
+        batches_.remove(stagingFs_, stale);
+    waiting_ = stale.size() < waiting;
 }
 
 // The files go into the waiting folder, several at a time as rclone does
@@ -387,67 +514,46 @@ void Publishing::send(const QList<PublishedFile>& files)
 {
     if (files.isEmpty())
         return;
-    QStringList paths;
-    for (const PublishedFile& file : files)
-        paths.append(file.path);
-    try {
-        session_->run(QStringLiteral("sync/copy"),
-                      {{"srcFs", request_.slideshowFolder},
-                       {"dstFs", stagingFs_},
-                       {"_config",
-                        QJsonObject{{"Transfers", transfersAtOnce},
-                                    {"Checkers", transfersAtOnce},
-                                    // Half the transfers on the largest files, half on
-                                    // the smallest: the pages' round trips are paid
-                                    // while the photos' bytes go.
-                                    {"OrderBy", "size,mixed,50"},
-                                    // With nothing left waiting, nothing there needs a look first.
-                                    {"NoCheckDest", !waiting_}}},
-                       {"_filter", QJsonObject{{"FilesFromRaw", QJsonArray{listFile(paths)}}}}},
-                      hooks_.cancelled, [&](int transferred) { step(std::min(transferred, int(files.size()))); });
-    } catch (const RcloneError& error) {
-        throw publicationError(error, host_, port_, secrets());
-    }
+    batches_.send(request_.slideshowFolder, stagingFs_, pathsOf(files),
+                  {{"Transfers", transfersAtOnce},
+                   {"Checkers", transfersAtOnce},
+                   // Half the transfers on the largest files, half on
+                   // the smallest: the pages' round trips are paid
+                   // while the photos' bytes go.
+                   {"OrderBy", "size,mixed,50"},
+                   // With nothing left waiting, nothing there needs a look first.
+                   {"NoCheckDest", !waiting_}},
+                  [&](int sent) { step(std::min(sent, int(files.size()))); });
 }
 
 // A server without the image folder gets it whole, by one rename of the
 // folder the images waited in, where the protocol has one.
 void Publishing::moveImagesIntoPlace(const QList<PublishedFile>& images)
 {
-    const bool folderThere = std::any_of(server_.keyBegin(), server_.keyEnd(), [](const QString& path) {
-        return path.startsWith(imageFolderName + u'/');
-    });
-    if (folderThere)
-        moveIntoPlace(stagingFs_, fs_, {"+ /" + imageFolderName + "/**", "- **"}, images);
+    if (server_.folders.contains(imageFolderName))
+        moveIntoPlace(stagingFs_, fs_, images);
     else
-        moveIntoPlace(stagingImages_, below(fs_, imageFolderName), {}, images);
+        moveIntoPlace(stagingImages_, below(fs_, imageFolderName), images, true);
 }
 
-// Moves from the waiting folder `from` to `to` the files the filter `rules`
-// select, which are `moved`; without rules, the whole folder, in one
-// rename where `to` is not there.
-void Publishing::moveIntoPlace(const QString& from, const QString& to, const QStringList& rules,
-                               const QList<PublishedFile>& moved)
+// Moves from the waiting folder `from` to `to` the files `moved`; or,
+// `whole`, the folder with all it holds (only the files `moved`, as it
+// holds nothing else), in one rename where `to` is not there.
+void Publishing::moveIntoPlace(const QString& from, const QString& to, const QList<PublishedFile>& moved, bool whole)
 {
     if (moved.isEmpty())
         return;
     moving_ = moved;
-    QJsonObject parameters{{"srcFs", from},
-                           {"dstFs", to},
-                           {"deleteEmptySrcDirs", true},
-                           // Moved whatever the times say; between the two
-                           // definitions of one remote, by renames on the server.
-                           {"_config", QJsonObject{{"IgnoreTimes", true},
-                                                   {"ServerSideAcrossConfigs", true},
-                                                   {"Transfers", renamesAtOnce},
-                                                   {"Checkers", renamesAtOnce}}}};
-    if (!rules.isEmpty())
-        parameters.insert("_filter", QJsonObject{{"FilterRule", QJsonArray::fromStringList(rules)}});
-    try {
-        session_->run(QStringLiteral("sync/move"), parameters, hooks_.cancelled, {});
-    } catch (const RcloneError& error) {
-        throw publicationError(error, host_, port_, secrets());
-    }
+    // Moved whatever the times say; between the two definitions of one
+    // remote, by renames on the server.
+    const QJsonObject config{{"IgnoreTimes", true},
+                             {"ServerSideAcrossConfigs", true},
+                             {"Transfers", renamesAtOnce},
+                             {"Checkers", renamesAtOnce}};
+    if (whole)
+        calls_.run("sync/move", {{"srcFs", from}, {"dstFs", to}, {"deleteEmptySrcDirs", true}, {"_config", config}});
+    else
+        batches_.move(from, to, pathsOf(moved), config);
     for (const PublishedFile& file : moved) {
         manifest_.insert(file.path, {file.size, file.sha256, QString(), file.modified});
         ++outcome_.sent;
@@ -462,7 +568,7 @@ void Publishing::remove(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
-    runBulk("operations/delete", {{"fs", fs_}}, paths);
+    batches_.remove(fs_, paths);
     for (const QString& path : paths)
         manifest_.remove(path);
     outcome_.removed += int(paths.size());
@@ -470,54 +576,117 @@ void Publishing::remove(const QStringList& paths)
     step();
 }
 
-// The paths, one a line, in a file rclone reads as the only files to act on.
-QString Publishing::listFile(const QStringList& paths)
-{
-    const QString path = private_.filePath(QStringLiteral("files-%1.txt").arg(++lists_));
-    replaceFile(path, (paths.join(u'\n') + u'\n').toUtf8());
-    return path;
-}
-
-void Publishing::runBulk(const char* method, QJsonObject parameters, const QStringList& paths)
-{
-    parameters.insert("_filter", QJsonObject{{"FilesFromRaw", QJsonArray{listFile(paths)}}});
-    try {
-        session_->run(QString::fromLatin1(method), parameters, hooks_.cancelled, {});
-    } catch (const RcloneError& error) {
-        throw publicationError(error, host_, port_, secrets());
-    }
-}
-
 // The bar counts a file once it is in place, or on its way there; it
-// reaches its end only when all are in place.
+// reaches its end only when all are in place. The lock is renewed meanwhile.
 void Publishing::step(int onTheWay)
 {
+    lock_.keepAlive();
     if (hooks_.progress)
         hooks_.progress(std::min(done_ + onTheWay, done_ == count_ ? count_ : count_ - 1), count_);
 }
 
+// However the publication ended, the record is kept, then the lock
+// removed: the next publication reads what this one did.
+void Publishing::finish(bool cancelled)
+{
+    if (cancelled) {
+        cleanup_.emplace(options_);
+        cleanupDeadline_ = QDeadlineTimer(cleanupMs);
+        calls_.use(*cleanup_, [this] { return cleanupDeadline_.hasExpired(); }, secrets());
+    }
+    keepManifest();
+    if (!lock_.release())
+        recordLeft(lockKey_ + lock_.name());
+}
+
+// What this publication leaves on the server, or is about to make there,
+// is named in the record at once, for the next publication of the
+// slideshow to know as its own; added to what the record says, which
+// another publication of the slideshow may have written since.
+void Publishing::recordLeft(const QString& path)
+{
+    updateRecord(request_.slideshowFolder, [&](SlideshowRecord& record) {
+        if (!record.publication || !sameTarget(*record.publication, target_))
+            record.publication = publication(left_);
+        if (!record.publication->left.contains(path))
+            record.publication->left.append(path);
+    });
+}
+
+// The folder beside the target this publication made, which it will not
+// use: removed when it is still empty, as another publication may have
+// taken it meanwhile.
+void Publishing::removeMadeFolder()
+{
+    try {
+        calls_.call("operations/rmdir", {{"fs", parentFs_}, {"remote", besideName_}});
+    } catch (const Error&) {
+    }
+}
+
 // What is ours on the server goes into the record, with the times the
-// server now shows for it, so that the next publication knows it.
+// server now shows for it, so that the next publication knows it; and so
+// does what it left there besides.
 void Publishing::keepManifest()
 {
-    if (done_ == 0 && kept_ && sameTarget(*kept_, target_) && kept_->files == manifest_)
+    if (done_ == 0 && !(waitingFolder_ && waitingFolder_->sent()) && kept_ && sameTarget(*kept_, target_) && kept_->files == manifest_)
         return; // nothing changed on the server, nor in what is known of it
+    std::optional<ServerListing> server;
     try {
-        const QHash<QString, ServerFile> server = listServer(fs_);
+        server = calls_.list(fs_, true).value_or(ServerListing{});
         // A move into place that failed part way: the files that left the
         // waiting folder took their names.
         for (const PublishedFile& file : std::as_const(moving_))
-            if (!server.contains(staging + u'/' + file.path) && server.value(file.path).size == file.size)
+            if (!server->files.contains(staging + u'/' + file.path) && server->files.value(file.path).size == file.size)
                 manifest_.insert(file.path, {file.size, file.sha256, QString(), file.modified});
         for (auto file = manifest_.begin(); file != manifest_.end(); ++file)
-            if (const auto listed = server.constFind(file.key()); listed != server.constEnd() && listed->size == file->size)
+            if (const auto listed = server->files.constFind(file.key());
+                listed != server->files.constEnd() && listed->size == file->size)
                 file->serverTime = listed->time;
     } catch (...) {
-        // The server is out of reach: the files just sent are known by size alone.
+        // The server is out of reach: the files just sent are known by
+        // their size alone, which does not make them Kelvora's next time.
+        server.reset();
     }
-    Publication publication{protocolName(target_.protocol), target_.server, target_.port, target_.user, target_.folder,
-                            manifest_, kept_ ? kept_->more : QJsonObject()};
-    updateRecord(request_.slideshowFolder, [&](SlideshowRecord& record) { record.publication = publication; });
+    const QStringList left = leftOnServer(server);
+    updateRecord(request_.slideshowFolder, [&](SlideshowRecord& record) { record.publication = publication(left); });
+}
+
+// What the record is to say publications left on the server: what it said,
+// but for what this one knows better, the waiting folder as `target` (or,
+// beside it, the server now) shows it; none when it is not known.
+QStringList Publishing::leftOnServer(const std::optional<ServerListing>& target)
+{
+    if (!waitingFolder_)
+        return left_; // the server was not looked at under the lock: what the record says stands
+    QStringList left;
+    for (const QString& path : std::as_const(left_))
+        if (!waitingFolder_->holds(path) && !path.startsWith(lockKey_ + lockName))
+            left.append(path);
+    bool known = target.has_value();
+    std::optional<ServerListing> now;
+    if (!besideFs_.isEmpty()) {
+        try {
+            if (known && waitingFolder_->mayBeThere())
+                now = calls_.list(parentFs_, true, besideName_);
+        } catch (...) {
+            known = false;
+        }
+    } else if (target && target->folders.contains(staging)) {
+        now = target->within(staging);
+    }
+    return left + waitingFolder_->left(now, known);
+}
+
+Publication Publishing::publication(const QStringList& left) const
+{
+    return {protocolName(target_.protocol), target_.server, target_.port, target_.user, target_.folder,
+            manifest_, kept_ ? kept_->more : QJsonObject(), left};
+}
+
+QString Publishing::shown(const QString& path) const
+{
+    return serverPath(target_.folder, path);
 }
 
 bool Publishing::ask(const QString& text) const

@@ -46,6 +46,11 @@ QString remoteFs(const PublicationTarget& target, const RemoteLogin& login, bool
         add(options, "shell_type", QStringLiteral("none"));
         add(options, "md5sum_command", QStringLiteral("none"));
         add(options, "sha1sum_command", QStringLiteral("none"));
+        // A link on the server is left out of every listing rather than
+        // followed: whoever may write in the web folder could otherwise
+        // point one at any folder the login reaches. followingLinks() takes
+        // the setting out again, for a listing that shows where links are.
+        add(options, "skip_links", QStringLiteral("true"));
         if (twin)
             add(options, "idle_timeout", QStringLiteral("61s"));
         break;
