@@ -43,6 +43,7 @@ private:
     void prepareBeside(const QString& name);
     void lookInTarget();
     void lookBeside();
+    bool unlisted(const QString& fs, const QString& name);
     void openWaiting(const QString& fs, const QString& name, const ServerListing& held);
     void refuseLinks(const PublicationPlan& plan) const;
     void carryOut(const PublicationPlan& plan);
@@ -369,7 +370,8 @@ void Publishing::prepareBeside(const QString& name)
     const bool there = around.folders.contains(besideName_);
     if (around.files.contains(besideName_) ||
         (!there &&
-         linksAmong(calls_.list(followingLinks(parentFs_), false).value_or(ServerListing{}), around).contains(besideName_)))
+         (linksAmong(calls_.list(followingLinks(parentFs_), false).value_or(ServerListing{}), around).contains(besideName_) ||
+          unlisted(parentFs_, besideName_))))
         throw notMadeByKelvora(shown(key), host_);
     waitingFolder_.emplace(key, shown(key), left_);
     if (there)
@@ -385,9 +387,13 @@ void Publishing::prepareBeside(const QString& name)
 void Publishing::lookInTarget()
 {
     links_ = linksAmong(calls_.list(followingLinks(fs_), false).value_or(ServerListing{}), server_);
-    if (server_.files.contains(staging) || links_.contains(staging))
+    const auto notAFolderThere = [&](const QString& name) {
+        return server_.files.contains(name) || links_.contains(name) ||
+               (!server_.folders.contains(name) && unlisted(fs_, name));
+    };
+    if (notAFolderThere(staging))
         throw notMadeByKelvora(shown(staging), host_);
-    if (server_.files.contains(imageFolderName) || links_.contains(imageFolderName))
+    if (notAFolderThere(imageFolderName))
         throw notAFolder(shown(imageFolderName), host_);
     if (server_.folders.contains(imageFolderName)) {
         const ServerListing images = calls_.list(followingLinks(fs_), false, imageFolderName).value_or(ServerListing{});
@@ -396,6 +402,14 @@ void Publishing::lookInTarget()
     }
     if (server_.folders.contains(staging))
         openWaiting(fs_, staging, server_.within(staging));
+}
+
+// Whether something no listing shows is at `name` in the folder of `fs`:
+// a link the server follows when asked for it by its name, as Apache's
+// WebDAV does with a link it leaves out of listings.
+bool Publishing::unlisted(const QString& fs, const QString& name)
+{
+    return calls_.list(fs, false, name).has_value();
 }
 
 void Publishing::lookBeside()

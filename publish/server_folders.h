@@ -9,7 +9,8 @@
 // What Kelvora trusts of the folders it writes in on the server. It never
 // follows a link there: its SFTP remote leaves links out of listings, and
 // a name that a listing which follows them shows besides is a link. Over
-// FTP a link is listed as a file; over WebDAV the server alone sees links.
+// FTP a link is listed as a file. Apache's WebDAV leaves links out of its
+// listings but follows one asked for by its name.
 
 // `fs` defined to follow links in listings, as rclone does by default: a
 // link then shows under its name, as a file or a folder, or as a file when

@@ -447,3 +447,61 @@ TEST_F(ServerSafety, OfTwoPublicationsAtOnceAtMostOneGoesOn)
         EXPECT_EQ(filesBelow(album), published());
     }
 }
+
+// Over FTP a link is listed as a file, and Apache's WebDAV leaves it out
+// of listings but follows it when asked for it by name: either way a link
+// to the user's documents where a folder of the slideshow goes is no
+// folder Kelvora made, and nothing goes through it.
+TEST_F(PublishingTest, OverFtpAndWebDavALinkWhereAFolderGoesIsRefused)
+{
+    struct Case {
+        const char* link;
+        const char* to;
+        QString message;
+    };
+    const QString notKelvoras = "Le dossier \"%1\" du serveur 127.0.0.1 n'a pas été créé par Kelvora: publication arrêtée.";
+    const std::vector<Case> cases{
+        {"album/.kelvora-envoi", "../documents", notKelvoras.arg("album/.kelvora-envoi")},
+        {".kelvora-envoi-album", "documents", notKelvoras.arg(".kelvora-envoi-album")},
+        {"album/images_h810", "../documents",
+         "Le serveur 127.0.0.1 a un lien ou un fichier à la place du dossier \"album/images_h810\": publication "
+         "arrêtée."},
+    };
+    for (const Protocol protocol : {Protocol::Ftp, Protocol::WebDav}) {
+        SCOPED_TRACE(protocolName(protocol).toStdString());
+        const QString work = dir.filePath("servers-" + protocolName(protocol));
+        QString whyNot;
+        std::unique_ptr<TlsLoopbackServer> server;
+        QString address = "127.0.0.1";
+        if (protocol == Protocol::WebDav) {
+            auto webDav = WebDavServer::start(work, &whyNot);
+            if (webDav)
+                address = webDav->url();
+            server = std::move(webDav);
+        } else {
+            server = FtpServer::start(work, FtpSecurity::Plain, &whyNot);
+        }
+        if (!server) {
+            ADD_FAILURE() << whyNot.toStdString();
+            continue;
+        }
+        const QString root = server->root();
+        const PublicationRequest r = request(*server, protocol, address);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.link);
+            QDir(root + "/album").removeRecursively();
+            QFile::remove(root + "/.kelvora-envoi-album");
+            QFile::remove(recordPath(slideshow));
+            put(root + "/documents/lettre.txt", "a letter of the user's");
+            put(root + "/documents/index.html", "the user's own page");
+            if (QString(c.link).startsWith("album/"))
+                put(root + "/album/blog/post.html", "their blog");
+            plantLink(c.to, root + "/" + c.link);
+            server->handRootToServer();
+            const Files before = everythingBelow(root);
+
+            EXPECT_EQ(errorOf([&] { publish(r); }), c.message);
+            EXPECT_EQ(everythingBelow(root), before);
+        }
+    }
+}
