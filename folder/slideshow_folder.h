@@ -6,6 +6,20 @@
 // The sub-folder of the slideshow folder that holds its images.
 inline const QString imageFolderName = QStringLiteral("images_h810");
 
+// The files of the modern presentation ("Visionneuse moderne") beside the
+// images, all named here so that its photo pages never take one of them.
+// Its cover page, which has the classic one's name.
+inline const QString coverPageName = QStringLiteral("index.html");
+// Every photo as a thumbnail, each leading to its page.
+inline const QString overviewPageName = QStringLiteral("apercu.html");
+// The images again at twice the size, for screens of a higher density.
+inline const QString doubleImageFolderName = QStringLiteral("images_h1620");
+// The overview's thumbnails, under the names of their images.
+inline const QString thumbnailFolderName = QStringLiteral("vignettes");
+// The script and the style sheet every page of the presentation shares.
+inline const QString viewerScriptName = QStringLiteral("viewer.js");
+inline const QString viewerStyleName = QStringLiteral("viewer.css");
+
 // The image folder of a slideshow folder: folder + "/images_h810".
 QString imageFolderOf(const QString& slideshowFolder);
 
