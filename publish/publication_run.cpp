@@ -368,10 +368,11 @@ void Publishing::prepareBeside(const QString& name)
     const QString key = QStringLiteral("../") + besideName_;
     const ServerListing around = calls_.list(parentFs_, false).value_or(ServerListing{});
     const bool there = around.folders.contains(besideName_);
-    if (around.files.contains(besideName_) ||
-        (!there &&
-         (linksAmong(calls_.list(followingLinks(parentFs_), false).value_or(ServerListing{}), around).contains(besideName_) ||
-          unlisted(parentFs_, besideName_))))
+    const auto link = [&] {
+        const ServerListing following = calls_.list(followingLinks(parentFs_), false).value_or(ServerListing{});
+        return linksAmong(following, around).contains(besideName_) || unlisted(parentFs_, besideName_);
+    };
+    if (around.files.contains(besideName_) || (!there && link()))
         throw notMadeByKelvora(shown(key), host_);
     waitingFolder_.emplace(key, shown(key), left_);
     if (there)
@@ -643,7 +644,8 @@ void Publishing::removeMadeFolder()
 // does what it left there besides.
 void Publishing::keepManifest()
 {
-    if (done_ == 0 && !(waitingFolder_ && waitingFolder_->sent()) && kept_ && sameTarget(*kept_, target_) && kept_->files == manifest_)
+    const bool sent = waitingFolder_ && waitingFolder_->sent();
+    if (done_ == 0 && !sent && kept_ && sameTarget(*kept_, target_) && kept_->files == manifest_)
         return; // nothing changed on the server, nor in what is known of it
     std::optional<ServerListing> server;
     try {

@@ -28,5 +28,6 @@ Error notAFolder(const QString& shown, const QString& host)
 
 Error linkInPlaceOfFile(const QString& shown, const QString& host)
 {
-    return Error(QStringLiteral("Le serveur %1 a un lien à la place du fichier \"%2\": publication arrêtée.").arg(host, shown));
+    return Error(
+        QStringLiteral("Le serveur %1 a un lien à la place du fichier \"%2\": publication arrêtée.").arg(host, shown));
 }

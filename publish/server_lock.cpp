@@ -75,7 +75,8 @@ void ServerLock::check(const ServerListing& folder, const QString& address, cons
     if (own == folder.files.constEnd()) {
         // A lock the server does not show keeps no one out.
         release();
-        throw Error(QStringLiteral("Le serveur %1 ne montre pas les fichiers cachés: publication arrêtée.").arg(calls_.host()));
+        throw Error(
+            QStringLiteral("Le serveur %1 ne montre pas les fichiers cachés: publication arrêtée.").arg(calls_.host()));
     }
     const QDateTime now = QDateTime::fromString(own->time, Qt::ISODateWithMs);
     bool another = false;

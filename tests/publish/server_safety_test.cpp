@@ -121,7 +121,8 @@ TEST_F(ServerSafety, UsesAWaitingFolderOnlyWhenKelvoraMadeItAndAllItHolds)
         QString message;
     };
     const QString inside = album + "/.kelvora-envoi", beside = root + "/.kelvora-envoi-album";
-    const QString notKelvoras = "Le dossier \"%1\" du serveur 127.0.0.1 n'a pas été créé par Kelvora: publication arrêtée.";
+    const QString notKelvoras =
+        "Le dossier \"%1\" du serveur 127.0.0.1 n'a pas été créé par Kelvora: publication arrêtée.";
     const QString holds = "Le dossier \"%1\" du serveur 127.0.0.1 contient \"%2\", que Kelvora n'y a pas mis: publication "
                           "arrêtée.";
     const std::vector<Case> cases{
@@ -459,7 +460,8 @@ TEST_F(PublishingTest, OverFtpAndWebDavALinkWhereAFolderGoesIsRefused)
         const char* to;
         QString message;
     };
-    const QString notKelvoras = "Le dossier \"%1\" du serveur 127.0.0.1 n'a pas été créé par Kelvora: publication arrêtée.";
+    const QString notKelvoras =
+        "Le dossier \"%1\" du serveur 127.0.0.1 n'a pas été créé par Kelvora: publication arrêtée.";
     const std::vector<Case> cases{
         {"album/.kelvora-envoi", "../documents", notKelvoras.arg("album/.kelvora-envoi")},
         {".kelvora-envoi-album", "documents", notKelvoras.arg(".kelvora-envoi-album")},
