@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Text as the pages of the modern presentation hold it.
+
+// `text` as HTML text or as an attribute's value: "&", "<", ">" and '"'
+// escaped.
+QString htmlEscaped(const QString& text);
+
+// A caption as HTML text, each line break (LF, CR LF or CR) as <br>.
+QString captionAsHtml(const QString& caption);
+
+// A caption as one line of HTML text, for an attribute: its lines joined
+// by a space, blanks at either end left out.
+QString captionOnOneLine(const QString& caption);
+
+// A file name as one URL path segment: letters, digits and "-._~" as they
+// are, every other character percent-encoded from UTF-8, so that a name
+// with a space, "#", "%", "?" or accents still leads to its file.
+QString urlPathSegment(const QString& name);

@@ -1,0 +1,23 @@
+#include "slides/modern/modern_show.h"
+
+#include "folder/slideshow_folder.h"
+#include "slides/modern/html_text.h"
+
+QString photoAlt(const ModernPhoto& photo)
+{
+    const QString caption = captionOnOneLine(photo.caption);
+    return caption.isEmpty() ? htmlEscaped(photo.imageName) : caption;
+}
+
+QString photoSource(const ModernPhoto& photo)
+{
+    return imageFolderName + u'/' + urlPathSegment(photo.imageName);
+}
+
+QString photoSourceSet(const ModernPhoto& photo)
+{
+    if (!photo.hasDouble)
+        return {};
+    return photoSource(photo) + QStringLiteral(" 1x, ") + doubleImageFolderName + u'/'
+        + urlPathSegment(photo.imageName) + QStringLiteral(" 2x");
+}
