@@ -2,6 +2,7 @@
 
 #include "folder/slideshow_folder.h"
 #include "publish/file_batches.h"
+#include "publish/publication_errors.h"
 #include "publish/publication_plan.h"
 #include "publish/rclone_session.h"
 #include "publish/remote_fs.h"
@@ -36,7 +37,6 @@ public:
 
 private:
     RemoteLogin login(RcloneSession& session);
-    std::optional<ServerListing> firstLook();
     PublicationPlan planFor(const QList<PublishedFile>& files, const ServerListing& listing,
                             QMap<QString, PublishedDigest>& manifest) const;
     void lockAndList(bool targetThere);
@@ -204,11 +204,8 @@ PublicationOutcome Publishing::run()
     fs_ = remoteFs(target_, remote_);
     stagingImages_ = below(below(fs_, staging), imageFolderName);
 
-    const std::optional<ServerListing> seen = firstLook();
-    if (trust_.declined()) {
-        outcome_.declined = true;
-        return outcome_;
-    }
+    // What the target holds, links left out: none when it is not there yet.
+    const std::optional<ServerListing> seen = calls_.list(fs_, true);
     const QList<PublishedFile> files = local.get();
     for (const PublishedFile& file : files)
         local_.insert(file.path, file);
@@ -275,7 +272,7 @@ RemoteLogin Publishing::login(RcloneSession& session)
         try {
             obscured_ = remote.obscuredPassword = session.obscured(request_.password);
         } catch (const RcloneError& error) {
-            throw Error(QStringLiteral("Publication sur le serveur %1 impossible: %2").arg(host_, error.message()));
+            throw publicationError(error, host_, port_, secrets());
         }
     }
     trust_.applyTo(remote);
@@ -288,21 +285,6 @@ RemoteLogin Publishing::login(RcloneSession& session)
     stagingKeepsTimes_ = target_.protocol == Protocol::Sftp;
     stagingFs_ = below(remoteFs(target_, remote, true), staging);
     return remote;
-}
-
-// What the target holds, links left out: none when it is not there yet.
-// The first call to reach the server.
-std::optional<ServerListing> Publishing::firstLook()
-{
-    try {
-        return calls_.list(fs_, true);
-    } catch (const Error&) {
-        if (!trust_.recheckAfterFailure())
-            throw;
-        if (trust_.declined())
-            return std::nullopt;
-        return calls_.list(fs_, true);
-    }
 }
 
 // What to send, rename and remove, from what `listing` shows; `manifest`

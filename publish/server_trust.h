@@ -33,11 +33,6 @@ public:
     // How rclone checks the server on each of its connections.
     void applyTo(RemoteLogin& remote) const;
 
-    // rclone could not list the server after check(): whether the listing
-    // is worth trying again. Never: what rclone refuses stays refused, as
-    // no check made apart from its own connection may overrule it.
-    bool recheckAfterFailure() const { return false; }
-
 private:
     void trustHostKey(const QString& rcloneFolder);
     void pinHostKeys(const QList<HostKey>& keys, const QString& rcloneFolder);

@@ -106,8 +106,12 @@ quint16 startThief(QProcess& thief, quint16 port)
     thief.start(QStandardPaths::findExecutable(QStringLiteral("setpriv")),
                 {"--reuid=nobody", "--regid=nogroup", "--clear-groups", systemPython(), "-c", thiefScript,
                  QString::number(port)});
-    if (!thief.waitForStarted() || !thief.waitForReadyRead(10000))
+    if (!thief.waitForStarted())
         return 0;
+    // The port's line may come in more than one piece.
+    while (!thief.canReadLine())
+        if (!thief.waitForReadyRead(10000))
+            return 0;
     return thief.readLine().trimmed().toUShort();
 }
 
