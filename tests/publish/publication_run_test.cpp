@@ -151,31 +151,11 @@ TEST_F(PublishingTest, OverFtpFtpsAndWebDav)
 {
     for (const Protocol protocol : {Protocol::WebDav, Protocol::Ftps, Protocol::Ftp}) {
         SCOPED_TRACE(protocolName(protocol).toStdString());
-        const QString work = dir.filePath("servers-" + protocolName(protocol));
-        QString whyNot;
-        std::unique_ptr<TlsLoopbackServer> server;
         QString address;
-        if (protocol == Protocol::WebDav) {
-            auto webDav = WebDavServer::start(work, &whyNot);
-            if (webDav)
-                address = webDav->url();
-            server = std::move(webDav);
-        } else {
-            server = FtpServer::start(work, protocol == Protocol::Ftps ? FtpSecurity::ExplicitTls : FtpSecurity::Plain,
-                                      &whyNot);
-            address = "127.0.0.1";
-        }
-        if (!server) {
-            ADD_FAILURE() << whyNot.toStdString();
+        const std::unique_ptr<TlsLoopbackServer> server = startServer(protocol, &address);
+        if (!server)
             continue;
-        }
-        PublicationRequest r;
-        r.slideshowFolder = slideshow;
-        r.zipName = "photos.zip";
-        r.target = {protocol, address, protocol == Protocol::WebDav ? QString() : QString::number(server->port()),
-                    server->user(), "album"};
-        r.password = server->password();
-        r.trustedCertificatesPath = home + "/certificats.json";
+        const PublicationRequest r = request(*server, protocol, address);
         answers.asked.clear();
 
         try {

@@ -131,6 +131,29 @@ protected:
         QFile::copy(server.clientKeyPath(), home + "/.ssh/id_ed25519");
     }
 
+    // An FTP server (with TLS for FTPS) or an Apache WebDAV one, in a folder
+    // of the protocol's name; `address` as the target names it. A failure,
+    // and nullptr, when it cannot start.
+    std::unique_ptr<TlsLoopbackServer> startServer(Protocol protocol, QString* address)
+    {
+        const QString work = dir.filePath("servers-" + protocolName(protocol));
+        QString whyNot;
+        std::unique_ptr<TlsLoopbackServer> server;
+        *address = QStringLiteral("127.0.0.1");
+        if (protocol == Protocol::WebDav) {
+            auto webDav = WebDavServer::start(work, &whyNot);
+            if (webDav)
+                *address = webDav->url();
+            server = std::move(webDav);
+        } else {
+            server = FtpServer::start(work, protocol == Protocol::Ftps ? FtpSecurity::ExplicitTls : FtpSecurity::Plain,
+                                      &whyNot);
+        }
+        if (!server)
+            ADD_FAILURE() << protocolName(protocol).toStdString() << ": " << whyNot.toStdString();
+        return server;
+    }
+
     std::unique_ptr<SshServer> startSsh()
     {
         QString whyNot;

@@ -471,22 +471,10 @@ TEST_F(PublishingTest, OverFtpAndWebDavALinkWhereAFolderGoesIsRefused)
     };
     for (const Protocol protocol : {Protocol::Ftp, Protocol::WebDav}) {
         SCOPED_TRACE(protocolName(protocol).toStdString());
-        const QString work = dir.filePath("servers-" + protocolName(protocol));
-        QString whyNot;
-        std::unique_ptr<TlsLoopbackServer> server;
-        QString address = "127.0.0.1";
-        if (protocol == Protocol::WebDav) {
-            auto webDav = WebDavServer::start(work, &whyNot);
-            if (webDav)
-                address = webDav->url();
-            server = std::move(webDav);
-        } else {
-            server = FtpServer::start(work, FtpSecurity::Plain, &whyNot);
-        }
-        if (!server) {
-            ADD_FAILURE() << whyNot.toStdString();
+        QString address;
+        const std::unique_ptr<TlsLoopbackServer> server = startServer(protocol, &address);
+        if (!server)
             continue;
-        }
         const QString root = server->root();
         const PublicationRequest r = request(*server, protocol, address);
         for (const Case& c : cases) {

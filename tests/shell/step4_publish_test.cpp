@@ -69,6 +69,24 @@ protected:
         form->ButtonEtape1->click();
     }
 
+    // Presses "Publier le diaporama", answers "Oui" to every question it
+    // asks, and waits for it to end: the questions' texts.
+    QStringList publishSayingYes()
+    {
+        QStringList questions;
+        QTimer answering;
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                questions.append(box->text());
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        answering.start(20);
+        form->ButtonPublier->click();
+        waitForJob(*form);
+        return questions;
+    }
+
     // Presses "Publier le diaporama" and answers its first question, if it
     // asks one: the question's text and its buttons' captions, or none.
     std::optional<QStringList> publishAnswering(bool yes)
@@ -273,17 +291,7 @@ TEST_F(PublishTest, APublicationToAServerIsReportedAndItsPasswordRemembered)
     form->CBMemoriser->setChecked(true);
     // The server is new: its fingerprint is asked about, in the window,
     // while the publication waits on its worker.
-    QStringList questions;
-    QTimer answering;
-    QObject::connect(&answering, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            questions.append(box->text());
-            box->button(QMessageBox::Yes)->click();
-        }
-    });
-    answering.start(20);
-    form->ButtonPublier->click();
-    waitForJob(*form);
+    const QStringList questions = publishSayingYes();
     ASSERT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions[0].contains(server->hostFingerprint())) << questions[0].toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -338,17 +346,7 @@ TEST_F(PublishTest, APasswordInTheServersAddressIsUsedButNeverKept)
     EXPECT_EQ(readRecord(dir).fields->server, address);
     expectNowhereInHome();
 
-    QStringList questions; // the certificate the system does not know
-    QTimer answering;
-    QObject::connect(&answering, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            questions.append(box->text());
-            box->button(QMessageBox::Yes)->click();
-        }
-    });
-    answering.start(20);
-    form->ButtonPublier->click();
-    waitForJob(*form);
+    const QStringList questions = publishSayingYes(); // the certificate the system does not know
     EXPECT_EQ(questions.size(), 1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     const QStringList report = memoLines(form->MemoEtape4);
