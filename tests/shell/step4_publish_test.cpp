@@ -91,19 +91,7 @@ protected:
     // asks one: the question's text and its buttons' captions, or none.
     std::optional<QStringList> publishAnswering(bool yes)
     {
-        std::optional<QStringList> seen;
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            timer.stop();
-            seen = QStringList{box->text(), box->button(QMessageBox::Yes)->text(), box->button(QMessageBox::No)->text()};
-            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
-        });
-        timer.start(20);
-        form->ButtonPublier->click();
-        return seen;
+        return clickAnswering(form->ButtonPublier, yes);
     }
 
     // Ends whatever publication the last press started, without waiting for a server.
@@ -212,7 +200,7 @@ TEST_F(PublishTest, FtpWithoutEncryptionIsAcceptedOncePerSlideshow)
     };
     target();
 
-    EXPECT_EQ(publishAnswering(false), (QStringList{clearFtpQuestion, "Oui", "Non"}));
+    EXPECT_EQ(publishAnswering(false), (QStringList{clearFtpQuestion, "Oui", "Non", "Non"}));
     EXPECT_FALSE(form->jobs().isRunning()) << "\"Non\" publishes nothing";
     EXPECT_FALSE(readRecord(dir).fields && readRecord(dir).fields->clearFtpAccepted);
 

@@ -4,11 +4,17 @@
 #include "shell/igu.h"
 #include "tests/publish/memory_keyring.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 // A fresh main window per test, with the error dialog replaced by a
 // recorder, the user's profile folder pointed at a temporary folder and
@@ -27,6 +33,26 @@ protected:
     {
         setErrorDialogHook({});
         useKeyring(nullptr);
+    }
+
+    // Clicks `button` and answers the first question it asks, if any: the
+    // question's text, its buttons' captions and the default one's, or none.
+    static std::optional<QStringList> clickAnswering(QAbstractButton* button, bool yes)
+    {
+        std::optional<QStringList> seen;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer.stop();
+            seen = QStringList{box->text(), box->button(QMessageBox::Yes)->text(),
+                               box->button(QMessageBox::No)->text(), box->defaultButton()->text()};
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        timer.start(20);
+        button->click();
+        return seen;
     }
 
     QTemporaryDir home;

@@ -40,23 +40,10 @@ protected:
     }
 
     // Presses "Créer le fichier ZIP", answers the question it asks, if any,
-    // and waits for the ZIP: the question's text, its buttons' captions and
-    // the default one's, or none.
+    // and waits for the ZIP.
     std::optional<QStringList> zipAnswering(bool yes)
     {
-        std::optional<QStringList> seen;
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            timer.stop();
-            seen = QStringList{box->text(), box->button(QMessageBox::Yes)->text(),
-                               box->button(QMessageBox::No)->text(), box->defaultButton()->text()};
-            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
-        });
-        timer.start(20);
-        form->ButtonCreerZip->click();
+        const std::optional<QStringList> seen = clickAnswering(form->ButtonCreerZip, yes);
         waitForJob(*form);
         return seen;
     }
