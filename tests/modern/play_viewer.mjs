@@ -1,7 +1,8 @@
 // Checks a slideshow of the modern presentation in headless Chromium from
 // file://: no page breaks WCAG 2.2 A or AA as axe-core reads it, nor scrolls
 // sideways on a phone, where the photo takes the screen's width; the keys
-// move through the show; Lecture and Pause drive it on the page's clock.
+// move through the show; Lecture and Pause drive it on the page's clock;
+// the cover starts it playing unless the visitor prefers less motion.
 // Usage: node play_viewer.mjs <expectations.json>; the browser's profile
 // goes to TMPDIR.
 // The expectations: { folder, delaySeconds, pages: [photo page names in
@@ -93,6 +94,20 @@ try {
   await page.clock.runFor(2 * delay);
   check(page.url() === url(pages[1]), `the show moved on after Pause, to ${page.url()}`);
   await context.close();
+
+  // The cover's automatic start plays the show, but waits for Lecture when
+  // the visitor prefers less motion.
+  for (const [reducedMotion, label] of [['no-preference', 'Pause'], ['reduce', 'Lecture']]) {
+    const start = await browser.newContext({ ...desktop, reducedMotion });
+    const cover = await start.newPage();
+    await cover.goto(url('index.html'));
+    const reached = await move(cover, () => cover.getByRole('link', { name: 'Visionner le diaporama' }).click(),
+                               pages[0]);
+    check(reached === url(pages[0]), `${reducedMotion}: the cover's start leads to ${reached}`);
+    const shown = await cover.locator('#lecture').textContent();
+    check(shown === label, `${reducedMotion}: the show starts with "${shown}" on its button`);
+    await start.close();
+  }
 } catch (error) {
   if (!/has been closed|crashed/i.test(error.message)) throw error;
   console.error(`the browser went away: ${error.message}`);
