@@ -77,23 +77,36 @@ try {
   await page.goto(url(pages[1]));
   const escaped = await move(page, () => page.keyboard.press('Escape'), `apercu.html#${pages[1].replace(/\.html$/, '')}`);
   check(escaped.endsWith(`apercu.html#${pages[1].replace(/\.html$/, '')}`), `Escape leads to ${escaped}`);
+  await context.close();
 
   // The show on the page's clock: nothing moves before Lecture, the next
-  // photo comes after the delay, Pause holds it.
-  await page.clock.install();
-  await page.goto(url(pages[0]));
-  const delay = expected.delaySeconds * 1000;
-  await page.clock.runFor(2 * delay);
-  check(page.url() === url(pages[0]), `the show moved on before Lecture, to ${page.url()}`);
-  await page.getByRole('button', { name: 'Lecture' }).click();
-  const played = await move(page, () => page.clock.runFor(delay + 100), pages[1]);
-  check(played === url(pages[1]), `after Lecture and the delay, the show is at ${played}`);
-  const pause = page.getByRole('button', { name: 'Pause' });
-  check(await pause.count() === 1, 'the show does not play on the next page');
-  if (await pause.count() === 1) await pause.click();
-  await page.clock.runFor(2 * delay);
-  check(page.url() === url(pages[1]), `the show moved on after Pause, to ${page.url()}`);
-  await context.close();
+  // photo comes after the delay, playing, and Pause holds it; where the
+  // browser refuses storage, the address carries the play state and is
+  // then put back as it was.
+  for (const storage of ['sessionStorage', 'no storage']) {
+    const show = await browser.newContext(desktop);
+    if (storage === 'no storage') {
+      await show.addInitScript(() => Object.defineProperty(window, 'sessionStorage', {
+        get() { throw new DOMException('refused', 'SecurityError'); },
+      }));
+    }
+    const page = await show.newPage();
+    page.on('pageerror', (error) => check(false, `${storage} ${page.url()}: script error ${error.message}`));
+    await page.clock.install();
+    await page.goto(url(pages[0]));
+    const delay = expected.delaySeconds * 1000;
+    await page.clock.runFor(2 * delay);
+    check(page.url() === url(pages[0]), `${storage}: the show moved on before Lecture, to ${page.url()}`);
+    await page.getByRole('button', { name: 'Lecture' }).click();
+    const played = await move(page, () => page.clock.runFor(delay + 100), pages[1]);
+    check(played === url(pages[1]), `${storage}: after Lecture and the delay, the show is at ${played}`);
+    const pause = page.getByRole('button', { name: 'Pause' });
+    check(await pause.count() === 1, `${storage}: the show does not play on the next page`);
+    if (await pause.count() === 1) await pause.click();
+    await page.clock.runFor(2 * delay);
+    check(page.url() === url(pages[1]), `${storage}: the show moved on after Pause, to ${page.url()}`);
+    await show.close();
+  }
 
   // The cover's automatic start plays the show, but waits for Lecture when
   // the visitor prefers less motion.
