@@ -111,7 +111,7 @@ QJsonObject imageJson(const ImportedImage& image)
 const QStringList fieldKeys{"title",           "subtitle", "mode",   "zip",  "zipName",
                             "signature",       "comments", "displayTime",   "originalsFolder",
                             "protocol",        "server",   "port",   "user", "remoteFolder",
-                            "rememberPassword", "clearFtpAccepted"};
+                            "rememberPassword", "clearFtpAccepted", "presentation"};
 
 SlideshowFields fieldsFromJson(const QJsonObject& json)
 {
@@ -150,6 +150,7 @@ SlideshowFields fieldsFromJson(const QJsonObject& json)
     fields.remoteFolder = later("remoteFolder", text, QString());
     fields.rememberPassword = later("rememberPassword", tick, false);
     fields.clearFtpAccepted = later("clearFtpAccepted", tick, false);
+    fields.presentation = later("presentation", index, 0);
     return fields;
 }
 
@@ -171,6 +172,8 @@ QJsonObject fieldsJson(const SlideshowFields& fields, QJsonObject json)
     json.insert("remoteFolder", fields.remoteFolder);
     json.insert("rememberPassword", fields.rememberPassword);
     json.insert("clearFtpAccepted", fields.clearFtpAccepted);
+    if (fields.presentation != 0)
+        json.insert("presentation", fields.presentation);
     return json;
 }
 

@@ -53,6 +53,9 @@ struct SlideshowFields {
     int mode = 0;     // CBMode's selection
     int zip = 0;      // CBZIP's
     int comments = 0; // CBCommentaires'
+    // CBPresentation's: 0 the classic pages, 1 the modern presentation. Written
+    // only when not 0, so that a classic slideshow's record stays as it was.
+    int presentation = 0;
     // Where "Etape 4" publishes it; the password is never kept here.
     int protocol = 0; // CBProtocole's
     QString server, port, user, remoteFolder;

@@ -110,6 +110,13 @@ void buildEtape1(QWidget* tab, Form1Controls& c)
                              {QStringLiteral("Sans colonne pour commentaires (diaporama)"),
                               QStringLiteral("Avec colonne pour commentaires (narration)")});
     c.Label7 = sideLabel(tab, "Label7", c.CBCommentaires, QStringLiteral("Colonne pour les commentaires"));
+    // A fixed choice: a presentation typed in would be none the program writes.
+    c.CBPresentation = named(new QComboBox(tab), "CBPresentation");
+    c.CBPresentation->addItems({QStringLiteral("Pages classiques"), QStringLiteral("Visionneuse moderne")});
+    c.CBPresentation->setCurrentIndex(0);
+    c.CBPresentation->setMinimumWidth(288);
+    c.CBPresentation->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    c.Label10 = sideLabel(tab, "Label10", c.CBPresentation, QStringLiteral("Présentation"));
     c.ButtonEtape1 = button(tab, "ButtonEtape1", 288, QStringLiteral("Continuer"));
     c.MemoEtape1 = memo(tab, "MemoEtape1", {QString()});
     c.DirectoryEdit2 = named(new DirectoryEdit(tab), "DirectoryEdit2");
@@ -123,6 +130,8 @@ void buildEtape1(QWidget* tab, Form1Controls& c)
     options->addWidget(c.CBZIP, 0, 1);
     options->addWidget(c.Label7, 1, 0);
     options->addWidget(c.CBCommentaires, 1, 1);
+    options->addWidget(c.Label10, 2, 0);
+    options->addWidget(c.CBPresentation, 2, 1);
     auto* import = new QVBoxLayout;
     import->addWidget(c.Label8);
     import->addWidget(c.DirectoryEdit2);
@@ -331,7 +340,7 @@ void setFocusOrder(const Form1Controls& c)
 {
     QWidget* const order[] = {
         c.DirectoryEdit1, c.ButtonEtape1,  c.MemoEtape1,  c.CBZIP,         c.CBCommentaires,
-        c.DirectoryEdit2, c.ButtonImporter,
+        c.CBPresentation, c.DirectoryEdit2, c.ButtonImporter,
         c.ButtonEtape2,   c.MemoIndexHTML, c.EdTitre,     c.EdSousTitre,   c.CBMode,
         c.EdFilenameZip,  c.EdSignature,   c.ButtonMettreAJourIndex,       c.ButtonCreerZip,
         c.ButtonEtape3,   c.FileListBox1,  c.MemoEtape2,  c.MemoTampon,    c.LEDuree,

@@ -24,6 +24,8 @@ struct Form1Controls {
     QComboBox* CBZIP = nullptr;
     QLabel* Label7 = nullptr;
     QComboBox* CBCommentaires = nullptr;
+    QLabel* Label10 = nullptr;
+    QComboBox* CBPresentation = nullptr;
     QPushButton* ButtonEtape1 = nullptr;
     QPlainTextEdit* MemoEtape1 = nullptr;
     QLabel* Label8 = nullptr;

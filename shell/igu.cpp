@@ -137,7 +137,8 @@ void TForm1::connectHandlers()
         connect(combo, &QComboBox::activated, this, restartTimer);
         connect(combo->lineEdit(), &QLineEdit::textEdited, this, restartTimer);
     }
-    connect(CBProtocole, &QComboBox::activated, this, restartTimer);
+    for (QComboBox* combo : {CBPresentation, CBProtocole})
+        connect(combo, &QComboBox::activated, this, restartTimer);
     connect(CBMemoriser, &QCheckBox::toggled, this, restartTimer);
 }
 
@@ -383,9 +384,10 @@ void TForm1::jobRunningChanged(bool running)
 {
     if (running)
         jobLock_.lock({ButtonEtape1, ButtonImporter, DirectoryEdit1, DirectoryEdit2, CBZIP, CBCommentaires,
-                       EdTitre, EdSousTitre, CBMode, EdFilenameZip, EdSignature, ButtonMettreAJourIndex,
-                       ButtonEtape2, ButtonCreerZip, MemoIndexHTML, LEDuree, ButtonEtape3, CBProtocole, EdServeur,
-                       EdPort, EdUtilisateur, EdMotDePasse, CBMemoriser, EdDossierDistant, ButtonPublier});
+                       CBPresentation, EdTitre, EdSousTitre, CBMode, EdFilenameZip, EdSignature,
+                       ButtonMettreAJourIndex, ButtonEtape2, ButtonCreerZip, MemoIndexHTML, LEDuree, ButtonEtape3,
+                       CBProtocole, EdServeur, EdPort, EdUtilisateur, EdMotDePasse, CBMemoriser, EdDossierDistant,
+                       ButtonPublier});
     else
         jobLock_.unlock();
     if (!running)

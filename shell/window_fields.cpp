@@ -21,6 +21,7 @@ SlideshowFields windowFields(const Form1Controls& c)
     fields.mode = selectionIndex(c.CBMode);
     fields.zip = selectionIndex(c.CBZIP);
     fields.comments = selectionIndex(c.CBCommentaires);
+    fields.presentation = c.CBPresentation->currentIndex();
     fields.protocol = c.CBProtocole->currentIndex();
     fields.server = serverLogin(c.EdServeur->text()).server;
     fields.port = c.EdPort->text();
@@ -51,12 +52,14 @@ void showWindowFields(Form1Controls& c, const SlideshowFields& fields)
     show(c.EdPort, fields.port);
     show(c.EdUtilisateur, fields.user);
     show(c.EdDossierDistant, fields.remoteFolder);
-    {
-        const QSignalBlocker quiet(c.CBProtocole);
-        // A protocol a later version added, which this one cannot publish with, gives the first.
-        c.CBProtocole->setCurrentIndex(fields.protocol >= 0 && fields.protocol < c.CBProtocole->count() ? fields.protocol
-                                                                                                         : 0);
-    }
+    // A presentation a later version added, or a protocol this one cannot
+    // publish with, gives the first.
+    const auto choose = [](QComboBox* combo, int index) {
+        const QSignalBlocker quiet(combo);
+        combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : 0);
+    };
+    choose(c.CBPresentation, fields.presentation);
+    choose(c.CBProtocole, fields.protocol);
     showDefaultPort(c);
     const QSignalBlocker quiet(c.CBMemoriser);
     c.CBMemoriser->setChecked(fields.rememberPassword);

@@ -132,6 +132,55 @@ TEST(SlideshowRecord, FieldsWithoutWhereToPublishReadWithItsDefaults)
     EXPECT_FALSE(SlideshowRecord::fromJson(json).more.contains("fields")) << "every key of the fields is known";
 }
 
+// The presentation is written only when it is not the classic pages: a
+// classic slideshow's record keeps the very text it had before the choice
+// came, and such a record reads as the classic pages.
+TEST(SlideshowRecord, OnlyTheModernPresentationIsWrittenIntoTheFields)
+{
+    const QByteArray classic = R"({
+    "captions": {
+    },
+    "fields": {
+        "clearFtpAccepted": false,
+        "comments": 1,
+        "displayTime": "5",
+        "mode": 1,
+        "originalsFolder": "",
+        "port": "",
+        "protocol": 0,
+        "rememberPassword": false,
+        "remoteFolder": "",
+        "server": "",
+        "signature": "",
+        "subtitle": "",
+        "title": "Chillon",
+        "user": "",
+        "zip": 0,
+        "zipName": "c.zip"
+    },
+    "imported": {
+    },
+    "version": 1
+}
+)";
+    const SlideshowRecord record = SlideshowRecord::fromJson(classic);
+    ASSERT_TRUE(record.fields.has_value());
+    EXPECT_EQ(record.fields->presentation, 0);
+    EXPECT_EQ(record.toJson().toStdString(), classic.toStdString());
+
+    SlideshowRecord modern = record;
+    modern.fields->presentation = 1;
+    QByteArray expected = classic;
+    expected.replace("        \"protocol\"", "        \"presentation\": 1,\n        \"protocol\"");
+    EXPECT_EQ(modern.toJson().toStdString(), expected.toStdString());
+    const SlideshowRecord read = SlideshowRecord::fromJson(modern.toJson());
+    EXPECT_EQ(read.fields->presentation, 1);
+    EXPECT_FALSE(read.more.contains("fields")) << "the presentation is a known key";
+
+    modern.fields->presentation = 0;
+    EXPECT_EQ(modern.toJson().toStdString(), classic.toStdString()) << "back to the classic pages";
+}
+
 TEST(SlideshowRecord, FolderWithoutARecordHasAnEmptyOne)
 {
     QTemporaryDir dir;

@@ -131,8 +131,9 @@ TEST_F(WindowTest, TabFollowsTheDesignFocusOrderOnEachStep)
     form->activateWindow();
     EXPECT_TRUE(form->DirectoryEdit1->isAncestorOf(QApplication::focusWidget())) << "the keyboard starts in the folder edit";
 
-    EXPECT_EQ(focusWalk(*form, form->TabSheetEtape1, form->DirectoryEdit1, 5),
-              QStringList({"DirectoryEdit1", "ButtonEtape1", "MemoEtape1", "CBZIP", "CBCommentaires"}));
+    EXPECT_EQ(focusWalk(*form, form->TabSheetEtape1, form->DirectoryEdit1, 8),
+              QStringList({"DirectoryEdit1", "ButtonEtape1", "MemoEtape1", "CBZIP", "CBCommentaires",
+                           "CBPresentation", "DirectoryEdit2", "ButtonImporter"}));
     EXPECT_EQ(focusWalk(*form, form->TabSheetEtape2, form->ButtonEtape2, 8),
               QStringList({"ButtonEtape2", "MemoIndexHTML", "EdTitre", "EdSousTitre", "CBMode", "EdFilenameZip",
                            "EdSignature", "ButtonMettreAJourIndex"}));

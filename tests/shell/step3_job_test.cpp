@@ -81,10 +81,11 @@ TEST_F(RunJobTest, LocksWhatTheRunReadsAndCancelKeepsThePagesBeforeTheStopPoint)
 {
     setSelectionIndex(form->CBZIP, 1);
     emit form->CBZIP->activated(1); // "Sans ZIP": the ZIP name is disabled before the run
-    QWidget* const locked[] = {form->ButtonEtape1, form->ButtonImporter, form->DirectoryEdit1, form->DirectoryEdit2,
-                               form->CBZIP,        form->CBCommentaires, form->EdTitre,        form->EdSousTitre,
-                               form->CBMode,       form->EdSignature,    form->ButtonMettreAJourIndex,
-                               form->ButtonEtape2, form->MemoIndexHTML,  form->LEDuree,        form->ButtonEtape3};
+    QWidget* const locked[] = {form->ButtonEtape1,   form->ButtonImporter, form->DirectoryEdit1, form->DirectoryEdit2,
+                               form->CBZIP,          form->CBCommentaires, form->CBPresentation, form->EdTitre,
+                               form->EdSousTitre,    form->CBMode,         form->EdSignature,
+                               form->ButtonMettreAJourIndex, form->ButtonEtape2, form->MemoIndexHTML,
+                               form->LEDuree,        form->ButtonEtape3};
     QStringList enabledDuringRun;
     bool cancelEnabled = false;
     onProgress(12, [&] {
