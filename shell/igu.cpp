@@ -1,8 +1,6 @@
 #include "shell/igu.h"
 
 #include "cover/cover_save.h"
-#include "cover/cover_template.h"
-#include "cover/cover_update.h"
 #include "folder/slideshow_folder.h"
 #include "photos/import_job.h"
 #include "photos/report_lines.h"
@@ -75,7 +73,7 @@ TForm1::TForm1(QWidget* parent)
     setGeometry(initialWindowGeometry(screen ? screen->availableGeometry() : QRect()));
     buildForm1(this, *this);
     strip_ = JobStrip(PanelTache, LabelTache, ProgressTache);
-    MemoIndexHTML->setPlainText(coverTemplateText());
+    showCover(Presentation::Classic, presentationCoverTemplate(Presentation::Classic));
     connectHandlers();
     connect(jobs_, &JobRunner::runningChanged, this, &TForm1::jobRunningChanged);
     addTabSwitchKeys(this, PageControl1);
@@ -109,6 +107,7 @@ void TForm1::connectHandlers()
     onUserChange(CBZIP, &TForm1::CBZIPChange);
     onUserChange(CBCommentaires, &TForm1::CBCommentairesChange);
     onUserChange(CBMode, &TForm1::CBModeChange);
+    connect(CBPresentation, &QComboBox::activated, this, guard(&TForm1::CBPresentationChange));
 
     const auto onTextChange = [&](QLineEdit* edit, Handler handler) {
         connect(edit, &QLineEdit::textChanged, this, guard(handler));
@@ -169,7 +168,8 @@ void TForm1::ButtonMettreAJourIndexClick()
     MemoIndexHTML->setReadOnly(false);
     const CoverFields fields{EdTitre->text(),       EdSousTitre->text(),     EdFilenameZip->text(),
                              EdSignature->text(),   selectionIndex(CBMode), selectionIndex(CBZIP)};
-    MemoIndexHTML->setPlainText(updatedCoverText(memoText(MemoIndexHTML), fields));
+    const Presentation presentation = presentationAt(CBPresentation->currentIndex());
+    showCover(presentation, updatedPresentationCover(presentation, memoText(MemoIndexHTML), fields));
 }
 
 void TForm1::ButtonEtape2Click()
@@ -445,6 +445,7 @@ void TForm1::openRecord(const QString& folder)
     clearFtpAccepted_ = fields && fields->clearFtpAccepted;
     if (fields) {
         showWindowFields(*this, *fields);
+        showPresentationCover();
         CBZIPChange(); // the ZIP name follows the restored choice
         showPublishState();
         fillPassword();
@@ -519,6 +520,31 @@ void TForm1::CBZIPChange()
 void TForm1::CBCommentairesChange()
 {
     setSelectionIndex(CBMode, selectionIndex(CBCommentaires));
+}
+
+void TForm1::CBPresentationChange()
+{
+    showPresentationCover();
+}
+
+void TForm1::showPresentationCover()
+{
+    const Presentation presentation = presentationAt(CBPresentation->currentIndex());
+    if (presentation == coverPresentation_)
+        return;
+    if (memoText(MemoIndexHTML) != coverShown_
+        && !askYesNo(this, QStringLiteral("Le texte de « index.html » a été modifié à la main. Le remplacer par le "
+                                          "modèle de la présentation « %1 » ?")
+                               .arg(CBPresentation->currentText())))
+        return;
+    showCover(presentation, presentationCoverTemplate(presentation));
+}
+
+void TForm1::showCover(Presentation presentation, const QString& text)
+{
+    MemoIndexHTML->setPlainText(text);
+    coverPresentation_ = presentation;
+    coverShown_ = memoText(MemoIndexHTML);
 }
 
 void TForm1::lockTemplate()

@@ -7,6 +7,7 @@
 #include "shell/guarded.h"
 #include "shell/job_strip.h"
 #include "shell/record_keeper.h"
+#include "slides/modern/presentation.h"
 
 #include <QString>
 #include <QWidget>
@@ -34,6 +35,7 @@ public:
     void CBZIPChange();
     void CBCommentairesChange();
     void CBModeChange();
+    void CBPresentationChange();
     void EdTitreChange();
     void EdSousTitreChange();
     void EdFilenameZipChange();
@@ -91,6 +93,11 @@ private:
     void jobRunningChanged(bool running);
     void connectHandlers();
     void lockTemplate();
+    // Puts `text`, `presentation`'s template or its update, into the cover box.
+    void showCover(Presentation presentation, const QString& text);
+    // The cover box takes the chosen presentation's template, asking first
+    // when the user edited the text it holds by hand.
+    void showPresentationCover();
     // A job is about to work on `folder`: what the window keeps goes into
     // its record first, so that the job's own copy of the record has it.
     void saveRecordForJob(const QString& folder);
@@ -122,4 +129,8 @@ private:
     // That slideshow's own answer to the question about FTP without encryption.
     bool clearFtpAccepted_ = false;
     PasswordStore passwords_;
+    // What the program last put into the cover box, and for which
+    // presentation: a text that differs from it holds the user's edits.
+    Presentation coverPresentation_ = Presentation::Classic;
+    QString coverShown_;
 };
