@@ -407,6 +407,11 @@ void Publishing::lookBeside()
 void Publishing::openWaiting(const QString& fs, const QString& name, const ServerListing& held)
 {
     waitingFolder_->open(calls_, fs, name, held);
+    // The images would be sent into a link that no listing shows: Apache's
+    // WebDAV writes through one, and deletes what it leads to.
+    const QString images = name + u'/' + imageFolderName;
+    if (!held.folders.contains(imageFolderName) && unlisted(fs, images))
+        throw notAFolder(fs == fs_ ? shown(images) : shown("../" + images), host_);
     for (auto file = held.files.begin(); file != held.files.end(); ++file)
         server_.files.insert(staging + u'/' + file.key(), file.value());
 }

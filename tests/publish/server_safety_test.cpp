@@ -459,7 +459,11 @@ TEST_F(PublishingTest, OverFtpAndWebDavALinkWhereAFolderGoesIsRefused)
         const char* link;
         const char* to;
         QString message;
+        QStringList left = {}; // the waiting folder the record says this slideshow left
+        QString overFtp = {};  // the message over FTP, which lists the link as a file, when it differs
     };
+    const QString notPutThere = "Le dossier \"%1\" du serveur 127.0.0.1 contient \"images_h810\", que Kelvora n'y a "
+                                "pas mis: publication arrêtée.";
     const QString notKelvoras =
         "Le dossier \"%1\" du serveur 127.0.0.1 n'a pas été créé par Kelvora: publication arrêtée.";
     const std::vector<Case> cases{
@@ -468,6 +472,18 @@ TEST_F(PublishingTest, OverFtpAndWebDavALinkWhereAFolderGoesIsRefused)
         {"album/images_h810", "../documents",
          "Le serveur 127.0.0.1 a un lien ou un fichier à la place du dossier \"album/images_h810\": publication "
          "arrêtée."},
+        // In a waiting folder a cut publication left: Apache's WebDAV would
+        // send the images into the link, and delete what it leads to.
+        {"album/.kelvora-envoi/images_h810", "../../documents",
+         "Le serveur 127.0.0.1 a un lien ou un fichier à la place du dossier \"album/.kelvora-envoi/images_h810\": "
+         "publication arrêtée.",
+         {".kelvora-envoi/"},
+         notPutThere.arg("album/.kelvora-envoi")},
+        {".kelvora-envoi-album/images_h810", "../documents",
+         "Le serveur 127.0.0.1 a un lien ou un fichier à la place du dossier \".kelvora-envoi-album/images_h810\": "
+         "publication arrêtée.",
+         {"../.kelvora-envoi-album/"},
+         notPutThere.arg(".kelvora-envoi-album")},
     };
     for (const Protocol protocol : {Protocol::Ftp, Protocol::WebDav}) {
         SCOPED_TRACE(protocolName(protocol).toStdString());
@@ -481,7 +497,13 @@ TEST_F(PublishingTest, OverFtpAndWebDavALinkWhereAFolderGoesIsRefused)
             SCOPED_TRACE(c.link);
             QDir(root + "/album").removeRecursively();
             QFile::remove(root + "/.kelvora-envoi-album");
+            QDir(root + "/.kelvora-envoi-album").removeRecursively();
             QFile::remove(recordPath(slideshow));
+            if (!c.left.isEmpty()) {
+                editPublication(r, [&](QJsonObject& publication) {
+                    publication.insert("left", QJsonArray::fromStringList(c.left));
+                });
+            }
             put(root + "/documents/lettre.txt", "a letter of the user's");
             put(root + "/documents/index.html", "the user's own page");
             if (QString(c.link).startsWith("album/"))
@@ -490,7 +512,8 @@ TEST_F(PublishingTest, OverFtpAndWebDavALinkWhereAFolderGoesIsRefused)
             server->handRootToServer();
             const Files before = everythingBelow(root);
 
-            EXPECT_EQ(errorOf([&] { publish(r); }), c.message);
+            EXPECT_EQ(errorOf([&] { publish(r); }),
+                      protocol == Protocol::Ftp && !c.overFtp.isEmpty() ? c.overFtp : c.message);
             EXPECT_EQ(everythingBelow(root), before);
         }
     }
