@@ -16,6 +16,7 @@
 #include "shell/window_fields.h"
 #include "shell/window_size.h"
 #include "slides/display_time.h"
+#include "slides/modern/modern_run.h"
 #include "slides/slide_report.h"
 #include "slides/slide_run.h"
 #include "text/error.h"
@@ -206,7 +207,10 @@ void TForm1::ButtonEtape3Click()
         FileListBox1->setDirectory(run.slideshowFolder);
         PageControl1->setCurrentWidget(TabSheetEtape4);
     };
-    startJob(QStringLiteral("Traitement des images"), slideGenerationJob(*jobs_, run, shown, jobEnd(completed)));
+    JobRunner::Job job = presentationAt(CBPresentation->currentIndex()) == Presentation::Modern
+        ? modernGenerationJob(*jobs_, ModernRun{run, EdTitre->text(), QString()}, shown, jobEnd(completed))
+        : slideGenerationJob(*jobs_, run, shown, jobEnd(completed));
+    startJob(QStringLiteral("Traitement des images"), std::move(job));
 }
 
 void TForm1::ButtonImporterClick()

@@ -1,0 +1,108 @@
+#include "slides/modern/modern_run.h"
+
+#include "folder/slideshow_folder.h"
+#include "jobs/ordered_job.h"
+#include "slides/modern/modern_show.h"
+#include "slides/modern/overview_page.h"
+#include "slides/modern/photo_page.h"
+#include "slides/modern/photo_page_names.h"
+#include "slides/modern/thumbnail_size.h"
+#include "slides/modern/viewer_assets.h"
+#include "text/atomic_file.h"
+#include "text/error.h"
+#include "text/path.h"
+#include "text/text_page.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <memory>
+
+namespace {
+
+// One image as a worker leaves it: probed, its thumbnail written under a
+// hidden name, waiting for its turn.
+struct ProbedPhoto {
+    Picture picture;
+    StagedFile thumbnail;
+};
+
+// The thumbnail's bytes, in the kind its image's name says when Qt writes
+// that kind, else PNG: the browser goes by the bytes, and the thumbnail
+// keeps its image's name so that the overview names it as it names the photo.
+QByteArray thumbnailBytes(const QString& imagePath, const QSize& size)
+{
+    // The reader's own reduction lets the JPEG decoder skip what it does not need.
+    QImageReader reader(imagePath);
+    reader.setAutoTransform(false); // the probe's width and height are those of the stored pixels
+    reader.setScaledSize(size);
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw Error(QStringLiteral("Wrong image format"));
+    QByteArray format = QFileInfo(imagePath).suffix().toLower().toLatin1();
+    if (!QImageWriter::supportedImageFormats().contains(format))
+        format = "png";
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format.constData()))
+        throw Error(QStringLiteral("Stream write error"));
+    return bytes;
+}
+
+ProbedPhoto probePhoto(const SlideRun& run, int index)
+{
+    const QString path = childPath(run.imageFolder, run.names[index]);
+    ProbedPhoto photo{probePicture(path), {}};
+    const QString thumbnail = thumbnailFolderName + QLatin1Char('/') + run.names[index];
+    photo.thumbnail = StagedFile(slideshowFilePath(run.slideshowFolder, thumbnail),
+                                 thumbnailBytes(path, thumbnailSize(photo.picture.width, photo.picture.height)));
+    return photo;
+}
+
+void writeShowPages(const QString& folder, const ModernShow& show)
+{
+    for (qsizetype i = 0; i < show.photos.size(); ++i)
+        replaceFile(slideshowFilePath(folder, show.photos[i].pageName), textPageBytes(photoPage(show, i)));
+    replaceFile(slideshowFilePath(folder, overviewPageName), textPageBytes(overviewPage(show)));
+    for (const ViewerAsset& asset : viewerAssets())
+        replaceFile(slideshowFilePath(folder, asset.name), asset.bytes);
+}
+
+} // namespace
+
+JobRunner::Job modernGenerationJob(const JobRunner& runner, const ModernRun& run, PictureShown shown,
+                                   std::function<void(const JobRunner::Result&)> finished)
+{
+    const SlideRun& slides = run.slides;
+    QDir(slides.slideshowFolder).mkdir(thumbnailFolderName);
+    auto show = std::make_shared<ModernShow>();
+    show->title = run.title;
+    show->delaySeconds = slides.delay.toInt();
+    show->narration = slides.withComments;
+    show->publicAddress = run.publicAddress;
+    const QStringList pages = photoPageNames(slides.names);
+    JobRunner::Job job = orderedJob<ProbedPhoto>(
+        runner, int(slides.names.size()), [slides](int index) { return probePhoto(slides, index); },
+        [slides, pages, show, shown = std::move(shown)](int index, ProbedPhoto& photo) {
+            shown(index, photo.picture);
+            photo.thumbnail.putInPlace();
+            const QString& name = slides.names[index];
+            const bool hasDouble =
+                QFileInfo(childPath(childPath(slides.slideshowFolder, doubleImageFolderName), name)).isFile();
+            show->photos.append({name, pages[index], photo.picture.width, photo.picture.height, hasDouble,
+                                 slides.captions.value(name)});
+        },
+        std::move(finished));
+    job.closing = [dropUndelivered = std::move(job.closing), folder = slides.slideshowFolder, show,
+                   count = slides.names.size()] {
+        dropUndelivered();
+        if (show->photos.size() == count)
+            writeShowPages(folder, *show);
+        flushFolder(folder);
+    };
+    return job;
+}
