@@ -111,7 +111,8 @@ QJsonObject imageJson(const ImportedImage& image)
 const QStringList fieldKeys{"title",           "subtitle", "mode",   "zip",  "zipName",
                             "signature",       "comments", "displayTime",   "originalsFolder",
                             "protocol",        "server",   "port",   "user", "remoteFolder",
-                            "rememberPassword", "clearFtpAccepted", "presentation"};
+                            "rememberPassword", "clearFtpAccepted", "presentation",
+                            "publicAddress"};
 
 SlideshowFields fieldsFromJson(const QJsonObject& json)
 {
@@ -151,6 +152,7 @@ SlideshowFields fieldsFromJson(const QJsonObject& json)
     fields.rememberPassword = later("rememberPassword", tick, false);
     fields.clearFtpAccepted = later("clearFtpAccepted", tick, false);
     fields.presentation = later("presentation", index, 0);
+    fields.publicAddress = later("publicAddress", text, QString());
     return fields;
 }
 
@@ -174,6 +176,8 @@ QJsonObject fieldsJson(const SlideshowFields& fields, QJsonObject json)
     json.insert("clearFtpAccepted", fields.clearFtpAccepted);
     if (fields.presentation != 0)
         json.insert("presentation", fields.presentation);
+    if (!fields.publicAddress.isEmpty())
+        json.insert("publicAddress", fields.publicAddress);
     return json;
 }
 

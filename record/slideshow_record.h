@@ -56,6 +56,9 @@ struct SlideshowFields {
     // CBPresentation's: 0 the classic pages, 1 the modern presentation. Written
     // only when not 0, so that a classic slideshow's record stays as it was.
     int presentation = 0;
+    // Where the slideshow folder is seen online, for the modern presentation's
+    // sharing tags; written only when not empty, as the presentation.
+    QString publicAddress;
     // Where "Etape 4" publishes it; the password is never kept here.
     int protocol = 0; // CBProtocole's
     QString server, port, user, remoteFolder;

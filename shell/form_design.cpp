@@ -265,6 +265,8 @@ void buildEtape4(QWidget* tab, Form1Controls& c)
     c.EdMotDePasse->setEchoMode(QLineEdit::Password);
     c.CBMemoriser = named(new QCheckBox(QStringLiteral("Mémoriser le mot de passe"), tab), "CBMemoriser");
     c.EdDossierDistant = edit(tab, "EdDossierDistant", QString());
+    c.EdAdressePublique = edit(tab, "EdAdressePublique", QString());
+    c.EdAdressePublique->setPlaceholderText(QStringLiteral("https://www.example.org/diaporama/"));
     c.ButtonPublier = button(tab, "ButtonPublier", 288, QStringLiteral("Publier le diaporama"));
 
     // Three lines under the report, which keeps the rest of the tab.
@@ -285,6 +287,10 @@ void buildEtape4(QWidget* tab, Form1Controls& c)
     target->addWidget(sideLabel(tab, "LabelDossierDistant", c.EdDossierDistant, QStringLiteral("Dossier distant")),
                       2, 0);
     target->addWidget(c.EdDossierDistant, 2, 1, 1, 5);
+    target->addWidget(sideLabel(tab, "LabelAdressePublique", c.EdAdressePublique,
+                                QStringLiteral("Adresse publique du diaporama")),
+                      3, 0);
+    target->addWidget(c.EdAdressePublique, 3, 1, 1, 5);
 
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(12, 16, 12, 8);
@@ -346,7 +352,7 @@ void setFocusOrder(const Form1Controls& c)
         c.ButtonEtape3,   c.FileListBox1,  c.MemoEtape2,  c.MemoTampon,    c.LEDuree,
         c.MemoCommentaire,
         c.MemoEtape4,     c.ButtonOuvrir,  c.CBProtocole, c.EdServeur,     c.EdPort,
-        c.EdUtilisateur,  c.EdMotDePasse,  c.CBMemoriser, c.EdDossierDistant, c.ButtonPublier,
+        c.EdUtilisateur,  c.EdMotDePasse,  c.CBMemoriser, c.EdDossierDistant, c.EdAdressePublique, c.ButtonPublier,
         c.MemoAide,       c.MemoAPropos,
         c.ButtonAnnuler,
     };

@@ -68,6 +68,8 @@ struct Form1Controls {
     QLineEdit* EdMotDePasse = nullptr;
     QCheckBox* CBMemoriser = nullptr;
     QLineEdit* EdDossierDistant = nullptr;
+    // Where the published folder is seen, for the modern presentation's sharing tags.
+    QLineEdit* EdAdressePublique = nullptr;
     QPushButton* ButtonPublier = nullptr;
 
     QWidget* TabSheet2 = nullptr;

@@ -131,7 +131,7 @@ void TForm1::connectHandlers()
     // Every change of a field the record keeps waits for the same pause as the caption.
     const auto restartTimer = [this] { recordTimer_->start(); };
     for (QLineEdit* edit : {EdTitre, EdSousTitre, EdFilenameZip, EdSignature, LEDuree, DirectoryEdit2->lineEdit(),
-                            EdServeur, EdPort, EdUtilisateur, EdDossierDistant})
+                            EdServeur, EdPort, EdUtilisateur, EdDossierDistant, EdAdressePublique})
         connect(edit, &QLineEdit::textChanged, this, restartTimer);
     for (QComboBox* combo : {CBMode, CBZIP, CBCommentaires}) {
         connect(combo, &QComboBox::activated, this, restartTimer);
@@ -208,7 +208,7 @@ void TForm1::ButtonEtape3Click()
         PageControl1->setCurrentWidget(TabSheetEtape4);
     };
     JobRunner::Job job = presentationAt(CBPresentation->currentIndex()) == Presentation::Modern
-        ? modernGenerationJob(*jobs_, ModernRun{run, EdTitre->text(), QString()}, shown, jobEnd(completed))
+        ? modernGenerationJob(*jobs_, ModernRun{run, EdTitre->text(), EdAdressePublique->text().trimmed()}, shown, jobEnd(completed))
         : slideGenerationJob(*jobs_, run, shown, jobEnd(completed));
     startJob(QStringLiteral("Traitement des images"), std::move(job));
 }
@@ -391,7 +391,7 @@ void TForm1::jobRunningChanged(bool running)
                        CBPresentation, EdTitre, EdSousTitre, CBMode, EdFilenameZip, EdSignature,
                        ButtonMettreAJourIndex, ButtonEtape2, ButtonCreerZip, MemoIndexHTML, LEDuree, ButtonEtape3,
                        CBProtocole, EdServeur, EdPort, EdUtilisateur, EdMotDePasse, CBMemoriser, EdDossierDistant,
-                       ButtonPublier});
+                       EdAdressePublique, ButtonPublier});
     else
         jobLock_.unlock();
     if (!running)

@@ -28,6 +28,7 @@ SlideshowFields windowFields(const Form1Controls& c)
     fields.user = c.EdUtilisateur->text();
     fields.remoteFolder = c.EdDossierDistant->text();
     fields.rememberPassword = c.CBMemoriser->isChecked();
+    fields.publicAddress = c.EdAdressePublique->text();
     return fields;
 }
 
@@ -52,6 +53,7 @@ void showWindowFields(Form1Controls& c, const SlideshowFields& fields)
     show(c.EdPort, fields.port);
     show(c.EdUtilisateur, fields.user);
     show(c.EdDossierDistant, fields.remoteFolder);
+    show(c.EdAdressePublique, fields.publicAddress);
     // A presentation a later version added, or a protocol this one cannot
     // publish with, gives the first.
     const auto choose = [](QComboBox* combo, int index) {

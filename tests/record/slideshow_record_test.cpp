@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -132,10 +133,10 @@ TEST(SlideshowRecord, FieldsWithoutWhereToPublishReadWithItsDefaults)
     EXPECT_FALSE(SlideshowRecord::fromJson(json).more.contains("fields")) << "every key of the fields is known";
 }
 
-// The presentation is written only when it is not the classic pages: a
-// classic slideshow's record keeps the very text it had before the choice
-// came, and such a record reads as the classic pages.
-TEST(SlideshowRecord, OnlyTheModernPresentationIsWrittenIntoTheFields)
+// The modern presentation's fields are written only when they are not their
+// defaults: a classic slideshow's record keeps the very text it had before
+// they came, and such a record reads with their defaults.
+TEST(SlideshowRecord, TheModernPresentationsFieldsAreWrittenOnlyWhenSet)
 {
     const QByteArray classic = R"({
     "captions": {
@@ -166,19 +167,37 @@ TEST(SlideshowRecord, OnlyTheModernPresentationIsWrittenIntoTheFields)
     const SlideshowRecord record = SlideshowRecord::fromJson(classic);
     ASSERT_TRUE(record.fields.has_value());
     EXPECT_EQ(record.fields->presentation, 0);
+    EXPECT_EQ(record.fields->publicAddress, "");
     EXPECT_EQ(record.toJson().toStdString(), classic.toStdString());
 
-    SlideshowRecord modern = record;
-    modern.fields->presentation = 1;
-    QByteArray expected = classic;
-    expected.replace("        \"protocol\"", "        \"presentation\": 1,\n        \"protocol\"");
-    EXPECT_EQ(modern.toJson().toStdString(), expected.toStdString());
-    const SlideshowRecord read = SlideshowRecord::fromJson(modern.toJson());
-    EXPECT_EQ(read.fields->presentation, 1);
-    EXPECT_FALSE(read.more.contains("fields")) << "the presentation is a known key";
+    struct Case {
+        const char* key;
+        std::function<void(SlideshowFields&, bool)> set; // to the case's value, or back to the default
+        const char* line;                                 // as written, before the key that follows it
+        const char* next;
+    };
+    const Case cases[] = {
+        {"presentation", [](SlideshowFields& f, bool on) { f.presentation = on ? 1 : 0; },
+         R"("presentation": 1,)", R"("protocol")"},
+        {"publicAddress",
+         [](SlideshowFields& f, bool on) { f.publicAddress = on ? "https://photos.example.org/lac/" : ""; },
+         R"("publicAddress": "https://photos.example.org/lac/",)", R"("rememberPassword")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        SlideshowRecord changed = record;
+        c.set(*changed.fields, true);
+        QByteArray expected = classic;
+        expected.replace(QByteArray("        ") + c.next, QByteArray("        ") + c.line + "\n        " + c.next);
+        ASSERT_NE(expected, classic);
+        EXPECT_EQ(changed.toJson().toStdString(), expected.toStdString());
+        const SlideshowRecord read = SlideshowRecord::fromJson(changed.toJson());
+        EXPECT_TRUE(read.fields == changed.fields);
+        EXPECT_FALSE(read.more.contains("fields")) << "a known key";
 
-    modern.fields->presentation = 0;
-    EXPECT_EQ(modern.toJson().toStdString(), classic.toStdString()) << "back to the classic pages";
+        c.set(*changed.fields, false);
+        EXPECT_EQ(changed.toJson().toStdString(), classic.toStdString()) << "back to the default";
+    }
 }
 
 TEST(SlideshowRecord, FolderWithoutARecordHasAnEmptyOne)

@@ -49,9 +49,9 @@ protected:
         ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     }
     // The show the run must have written, as its composers make it.
-    ModernShow expectedShow(bool narration, const QString& caption) const
+    ModernShow expectedShow(bool narration, const QString& caption, const QString& publicAddress = {}) const
     {
-        ModernShow show{form->EdTitre->text(), 7, narration};
+        ModernShow show{form->EdTitre->text(), 7, narration, publicAddress};
         QStringList names;
         for (const auto& [name, width, height] : pictures)
             names << name;
@@ -108,6 +108,21 @@ TEST_F(ModernRunTest, AShowWithoutNarrationLeavesTheCaptionsOffThePages)
     const ModernShow show = expectedShow(false, "La tour");
     EXPECT_EQ(readBytes(dir + "/tour.html"), crlfBytes(photoPage(show, 1)));
     EXPECT_EQ(readBytes(dir + "/apercu.html"), crlfBytes(overviewPage(show)));
+}
+
+// With a public address every page carries the sharing tags under it.
+TEST_F(ModernRunTest, ThePublicAddressGoesToEveryPage)
+{
+    form->LEDuree->setText("7");
+    form->EdAdressePublique->setText(" https://photos.example.org/lac/ ");
+    run();
+    const ModernShow show = expectedShow(false, QString(), "https://photos.example.org/lac/");
+    for (qsizetype i = 0; i < show.photos.size(); ++i)
+        EXPECT_EQ(readBytes(dir + "/" + show.photos[i].pageName), crlfBytes(photoPage(show, i)))
+            << show.photos[i].pageName.toStdString();
+    const QByteArray overview = readBytes(dir + "/apercu.html");
+    EXPECT_EQ(overview, crlfBytes(overviewPage(show)));
+    EXPECT_TRUE(overview.contains("https://photos.example.org/lac/images_h810/001-Ch")) << overview.toStdString();
 }
 
 // Every page names every photo: a run that stops at a picture it cannot read

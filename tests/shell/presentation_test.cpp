@@ -59,8 +59,12 @@ TEST_F(PresentationTest, ChoiceIsKeptInTheRecordAndRestoredByContinuer)
     choose(1);
     ASSERT_TRUE(form->recordTimer().isActive()) << "a change of the presentation waits for the pause as any field";
     form->saveRecord();
+    form->EdAdressePublique->setText("https://photos.example.org/lac/");
+    ASSERT_TRUE(form->recordTimer().isActive()) << "so does the public address";
+    form->saveRecord();
     ASSERT_TRUE(readRecord(dir).fields.has_value());
     EXPECT_EQ(readRecord(dir).fields->presentation, 1);
+    EXPECT_EQ(readRecord(dir).fields->publicAddress, "https://photos.example.org/lac/");
     form->close();
 
     form = std::make_unique<TForm1>();
@@ -69,6 +73,7 @@ TEST_F(PresentationTest, ChoiceIsKeptInTheRecordAndRestoredByContinuer)
     form->ButtonEtape1->click();
     EXPECT_EQ(form->CBPresentation->currentIndex(), 1);
     EXPECT_EQ(form->CBPresentation->currentText(), "Visionneuse moderne");
+    EXPECT_EQ(form->EdAdressePublique->text(), "https://photos.example.org/lac/");
 
     // Another slideshow without a record of its fields keeps what the window shows; this one's comes back.
     form->DirectoryEdit1->setText(home.filePath("other"));
@@ -94,5 +99,11 @@ TEST_F(PresentationTest, ClassicSlideshowsRecordHasNoTraceOfTheChoice)
     choose(0);
     form->saveRecord();
     EXPECT_EQ(readBytes(recordPath(dir)).toStdString(), classic.toStdString()) << "back to the classic pages";
+    form->EdAdressePublique->setText("https://photos.example.org/lac/");
+    form->saveRecord();
+    EXPECT_TRUE(readBytes(recordPath(dir)).contains(R"("publicAddress": "https://photos.example.org/lac/")"));
+    form->EdAdressePublique->clear();
+    form->saveRecord();
+    EXPECT_EQ(readBytes(recordPath(dir)).toStdString(), classic.toStdString()) << "without a public address";
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

@@ -142,7 +142,8 @@ TEST_F(WindowTest, TabFollowsTheDesignFocusOrderOnEachStep)
     form->EdServeur->setText("photos.example.org"); // "Publier" takes the focus only when enabled
     const bool publishable = form->ButtonPublier->isEnabled();
     QStringList etape4{"MemoEtape4",    "ButtonOuvrir",  "CBProtocole", "EdServeur",        "EdPort",
-                       "EdUtilisateur", "EdMotDePasse", "CBMemoriser", "EdDossierDistant", "ButtonPublier"};
+                       "EdUtilisateur", "EdMotDePasse", "CBMemoriser", "EdDossierDistant", "EdAdressePublique",
+                       "ButtonPublier"};
     if (!publishable)
         etape4.removeLast();
     EXPECT_EQ(focusWalk(*form, form->TabSheetEtape4, form->MemoEtape4, int(etape4.size())), etape4);
@@ -166,6 +167,7 @@ TEST_F(WindowTest, PublishingControlsCarryTheirCaptionsAndLabels)
         {form->EdMotDePasse, "LabelMotDePasse", "Mot de passe"},
         {form->CBMemoriser, nullptr, "Mémoriser le mot de passe"},
         {form->EdDossierDistant, "LabelDossierDistant", "Dossier distant"},
+        {form->EdAdressePublique, "LabelAdressePublique", "Adresse publique du diaporama"},
         {form->ButtonPublier, nullptr, "Publier le diaporama"},
     };
     for (const Field& field : fields) {
@@ -183,7 +185,8 @@ TEST_F(WindowTest, PublishingControlsCarryTheirCaptionsAndLabels)
     }
     EXPECT_TRUE(qobject_cast<QCheckBox*>(form->CBMemoriser));
     EXPECT_FALSE(form->CBMemoriser->isChecked());
-    for (QLineEdit* edit : {form->EdServeur, form->EdPort, form->EdUtilisateur, form->EdMotDePasse, form->EdDossierDistant})
+    for (QLineEdit* edit : {form->EdServeur, form->EdPort, form->EdUtilisateur, form->EdMotDePasse, form->EdDossierDistant,
+                            form->EdAdressePublique})
         EXPECT_TRUE(edit->text().isEmpty()) << edit->objectName().toStdString();
     EXPECT_EQ(form->EdMotDePasse->echoMode(), QLineEdit::Password);
     EXPECT_EQ(form->EdServeur->echoMode(), QLineEdit::Normal);
