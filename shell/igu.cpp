@@ -16,6 +16,7 @@
 #include "shell/window_fields.h"
 #include "shell/window_size.h"
 #include "slides/display_time.h"
+#include "slides/modern/cover_share_tags.h"
 #include "slides/modern/modern_run.h"
 #include "slides/slide_report.h"
 #include "slides/slide_run.h"
@@ -170,7 +171,11 @@ void TForm1::ButtonMettreAJourIndexClick()
     const CoverFields fields{EdTitre->text(),       EdSousTitre->text(),     EdFilenameZip->text(),
                              EdSignature->text(),   selectionIndex(CBMode), selectionIndex(CBZIP)};
     const Presentation presentation = presentationAt(CBPresentation->currentIndex());
-    showCover(presentation, updatedPresentationCover(presentation, memoText(MemoIndexHTML), fields));
+    const QString tags = presentation == Presentation::Modern
+        ? coverShareTags(EdAdressePublique->text().trimmed(), EdTitre->text(), DirectoryEdit1->text(),
+                         slideshowCaptions(DirectoryEdit1->text()))
+        : QString();
+    showCover(presentation, updatedPresentationCover(presentation, memoText(MemoIndexHTML), fields, tags));
 }
 
 void TForm1::ButtonEtape2Click()
@@ -191,10 +196,8 @@ void TForm1::ButtonEtape3Click()
     const bool withComments = selectionIndex(CBCommentaires) == 1;
     // The record's captions are those of the slideshow's own images, not of another folder's.
     QMap<QString, QString> captions;
-    if (FileListBox1->directory() == imageFolderOf(DirectoryEdit1->text())) {
-        if (const std::optional<SlideshowRecord> record = keeper_.read(DirectoryEdit1->text()))
-            captions = record->captions;
-    }
+    if (FileListBox1->directory() == imageFolderOf(DirectoryEdit1->text()))
+        captions = slideshowCaptions(DirectoryEdit1->text());
     const SlideRun run{DirectoryEdit1->text(), FileListBox1->directory(), FileListBox1->entries(), delay, withComments,
                        captions};
     const int count = int(run.names.size());
@@ -415,6 +418,12 @@ void TForm1::saveRecord()
         return;
     recordTimer_->stop();
     guarded([this] { keeper_.save(slideshow_, keptFields()); })();
+}
+
+QMap<QString, QString> TForm1::slideshowCaptions(const QString& folder)
+{
+    const std::optional<SlideshowRecord> record = keeper_.read(folder);
+    return record ? record->captions : QMap<QString, QString>();
 }
 
 SlideshowFields TForm1::keptFields() const

@@ -9,6 +9,7 @@
 #include "shell/record_keeper.h"
 #include "slides/modern/presentation.h"
 
+#include <QMap>
 #include <QString>
 #include <QWidget>
 
@@ -109,6 +110,8 @@ private:
     void showCaptionBoxState();
     // Points the file list at `folder` and reads it, whether or not it already showed that folder.
     void showFolderInList(const QString& folder);
+    // The captions `folder`'s record holds; none when it has no record or one that cannot be read.
+    QMap<QString, QString> slideshowCaptions(const QString& folder);
     // The fields as the record keeps them, with what the window knows besides its controls.
     SlideshowFields keptFields() const;
     // "Publier" is there for a server to publish to, once rclone is installed and no job runs.

@@ -13,9 +13,10 @@ QString presentationCoverTemplate(Presentation presentation)
     return presentation == Presentation::Modern ? modernCoverTemplateText() : coverTemplateText();
 }
 
-QString updatedPresentationCover(Presentation presentation, const QString& text, const CoverFields& fields)
+QString updatedPresentationCover(Presentation presentation, const QString& text, const CoverFields& fields,
+                                 const QString& shareTags)
 {
     if (presentation == Presentation::Modern)
-        return updatedModernCoverText(text, fields, QString());
+        return updatedModernCoverText(text, fields, shareTags);
     return updatedCoverText(text, fields);
 }

@@ -18,5 +18,7 @@ QString presentationCoverTemplate(Presentation presentation);
 
 // The cover page box's text with the user's fields written in where
 // `presentation`'s template holds them (updatedCoverText(),
-// updatedModernCoverText() without sharing tags).
-QString updatedPresentationCover(Presentation presentation, const QString& text, const CoverFields& fields);
+// updatedModernCoverText() with `shareTags`, which the classic page has no
+// place for).
+QString updatedPresentationCover(Presentation presentation, const QString& text, const CoverFields& fields,
+                                 const QString& shareTags);

@@ -22,8 +22,11 @@ TEST(Presentation, EachHasItsOwnCoverTemplateAndUpdate)
     const CoverFields fields{"Lac & <montagne>", "sous<br>titre", "lac.zip", "Anne", 1, 0};
     EXPECT_EQ(presentationCoverTemplate(Presentation::Classic), coverTemplateText());
     EXPECT_EQ(presentationCoverTemplate(Presentation::Modern), modernCoverTemplateText());
-    EXPECT_EQ(updatedPresentationCover(Presentation::Classic, coverTemplateText(), fields),
+    const QString tags = "<meta property=\"og:type\" content=\"website\">";
+    EXPECT_EQ(updatedPresentationCover(Presentation::Classic, coverTemplateText(), fields, tags),
               updatedCoverText(coverTemplateText(), fields));
-    EXPECT_EQ(updatedPresentationCover(Presentation::Modern, modernCoverTemplateText(), fields),
+    EXPECT_EQ(updatedPresentationCover(Presentation::Modern, modernCoverTemplateText(), fields, tags),
+              updatedModernCoverText(modernCoverTemplateText(), fields, tags));
+    ASSERT_NE(updatedModernCoverText(modernCoverTemplateText(), fields, tags),
               updatedModernCoverText(modernCoverTemplateText(), fields, QString()));
 }

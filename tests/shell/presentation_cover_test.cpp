@@ -7,9 +7,12 @@
 #include "shell/directory_edit.h"
 #include "shell/memo.h"
 #include "slides/modern/modern_cover.h"
+#include "slides/modern/modern_show.h"
+#include "slides/modern/share_tags.h"
 #include "tests/support/files.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -126,5 +129,31 @@ TEST_F(PresentationCoverTest, ContinuerBringsBackTheTemplateOfTheKeptPresentatio
     form->ButtonEtape1->click();
     EXPECT_EQ(form->CBPresentation->currentIndex(), 1);
     EXPECT_EQ(cover(), modernCoverTemplateText());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// With a public address, "Mettre à jour" gives the modern cover the sharing
+// tags of its first photo; the classic cover has no place for them.
+TEST_F(PresentationCoverTest, UpdateGivesTheModernCoverTheSharingTagsOfTheFirstPhoto)
+{
+    QImage image(90, 60, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(dir + "/images_h810/02.jpg", "JPG"));
+    ASSERT_TRUE(image.copy(0, 0, 30, 40).save(dir + "/images_h810/01 lac.jpg", "JPG"));
+    SlideshowRecord record;
+    setCaption(record, "01 lac.jpg", "Le lac");
+    writeRecord(dir, record);
+    form->ButtonEtape1->click();
+    form->EdAdressePublique->setText("https://photos.example.org/lac/ ");
+
+    form->ButtonMettreAJourIndex->click();
+    EXPECT_EQ(cover(), updatedCoverText(coverTemplateText(), fields())) << "the classic cover as ever";
+
+    choose(1);
+    form->ButtonMettreAJourIndex->click();
+    const ModernPhoto first{"01 lac.jpg", {}, 30, 40, false, "Le lac"};
+    const QString tags = shareTags("https://photos.example.org/lac/", "index.html", form->EdTitre->text(), &first);
+    ASSERT_TRUE(tags.contains("https://photos.example.org/lac/images_h810/01%20lac.jpg")) << tags.toStdString();
+    EXPECT_EQ(cover(), updatedModernCoverText(modernCoverTemplateText(), fields(), tags));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
