@@ -78,7 +78,10 @@ JobRunner::Job modernGenerationJob(const JobRunner& runner, const ModernRun& run
                                    std::function<void(const JobRunner::Result&)> finished)
 {
     const SlideRun& slides = run.slides;
-    QDir(slides.slideshowFolder).mkdir(thumbnailFolderName);
+    // An empty folder text names no folder: nothing is made in the current
+    // one, and the first thumbnail fails as a page of the classic run would.
+    if (!slides.slideshowFolder.isEmpty())
+        QDir(slides.slideshowFolder).mkdir(thumbnailFolderName);
     auto show = std::make_shared<ModernShow>();
     show->title = run.title;
     show->delaySeconds = slides.delay.toInt();

@@ -11,6 +11,7 @@
 #include "slides/modern/photo_page_names.h"
 #include "slides/modern/viewer_assets.h"
 #include "tests/support/files.h"
+#include "tests/support/qt_printers.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -141,4 +142,20 @@ TEST_F(ModernRunTest, ARunThatStopsWritesNoPage)
     EXPECT_EQ(readBytes(dir + "/chateau-d-ete.html"), first);
     EXPECT_FALSE(QFileInfo::exists(dir + "/debut.html"));
     EXPECT_FALSE(QFileInfo::exists(dir + "/0-auto.html")) << "nor any classic page";
+}
+
+// Without a slideshow folder nothing is written anywhere: not in the
+// folder the program runs in, which an empty folder text would name.
+TEST_F(ModernRunTest, AnEmptyFolderTextWritesNothing)
+{
+    const QString current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(home.path()));
+    const QStringList before = folderEntries(home.path());
+    form->DirectoryEdit1->setText(QString());
+    form->ButtonEtape3->click();
+    waitForJob(*form);
+    QDir::setCurrent(current);
+    EXPECT_EQ(errors, QStringList{"Unable to create file \"/vignettes/001-Château d'été.jpg\".\r\rPress OK to ignore "
+                                  "and risk data corruption.\rPress Cancel to kill the program."});
+    EXPECT_EQ(folderEntries(home.path()), before);
 }
