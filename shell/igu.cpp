@@ -205,14 +205,16 @@ void TForm1::ButtonEtape3Click()
         Image1->showPicture(picture.preview);
         strip_.step(index, count);
     };
-    const auto completed = [this, run] {
-        appendLines(MemoEtape4, slideReport(run.slideshowFolder, run.withComments));
+    const bool modern = presentationAt(CBPresentation->currentIndex()) == Presentation::Modern;
+    // The modern pages have no column to edit by hand: their captions come from the caption box.
+    const auto completed = [this, run, commentsByHand = run.withComments && !modern] {
+        appendLines(MemoEtape4, slideReport(run.slideshowFolder, commentsByHand));
         FileListBox1->setDirectory(run.slideshowFolder);
         PageControl1->setCurrentWidget(TabSheetEtape4);
     };
-    JobRunner::Job job = presentationAt(CBPresentation->currentIndex()) == Presentation::Modern
-        ? modernGenerationJob(*jobs_, ModernRun{run, EdTitre->text(), EdAdressePublique->text().trimmed()}, shown, jobEnd(completed))
-        : slideGenerationJob(*jobs_, run, shown, jobEnd(completed));
+    const ModernRun modernRun{run, EdTitre->text(), EdAdressePublique->text().trimmed()};
+    JobRunner::Job job = modern ? modernGenerationJob(*jobs_, modernRun, shown, jobEnd(completed))
+                                : slideGenerationJob(*jobs_, run, shown, jobEnd(completed));
     startJob(QStringLiteral("Traitement des images"), std::move(job));
 }
 

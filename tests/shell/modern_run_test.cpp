@@ -5,11 +5,13 @@
 #include "shell/combo.h"
 #include "shell/directory_edit.h"
 #include "shell/file_list_box.h"
+#include "shell/memo.h"
 #include "slides/modern/modern_show.h"
 #include "slides/modern/overview_page.h"
 #include "slides/modern/photo_page.h"
 #include "slides/modern/photo_page_names.h"
 #include "slides/modern/viewer_assets.h"
+#include "slides/slide_report.h"
 #include "tests/support/files.h"
 #include "tests/support/qt_printers.h"
 
@@ -19,6 +21,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 // "Traiter les images" in the modern presentation: the photo pages, the
 // overview, the shared script and style sheet and the thumbnails, instead of
@@ -86,6 +89,9 @@ TEST_F(ModernRunTest, WritesThePagesTheComposersMakeAndNoClassicPage)
         EXPECT_EQ(readBytes(dir + "/" + show.photos[i].pageName), crlfBytes(photoPage(show, i)))
             << show.photos[i].pageName.toStdString();
     EXPECT_EQ(readBytes(dir + "/apercu.html"), crlfBytes(overviewPage(show)));
+    EXPECT_EQ(memoLines(form->MemoEtape4), slideReport(dir, false))
+        << "no advice to edit pages by hand for their comments";
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetEtape4);
     for (const ViewerAsset& asset : viewerAssets())
         EXPECT_EQ(readBytes(dir + "/" + asset.name), asset.bytes) << asset.name.toStdString();
 
