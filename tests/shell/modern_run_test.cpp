@@ -31,9 +31,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        dir = home.filePath("show é");
-        form->DirectoryEdit1->setText(dir);
-        form->ButtonEtape1->click();
+        dir = openSlideshow("show é");
         form->CBPresentation->setCurrentIndex(1);
         emit form->CBPresentation->activated(1);
         ASSERT_TRUE(QDir().mkpath(dir + "/images_h1620"));

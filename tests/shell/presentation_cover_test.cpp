@@ -27,9 +27,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        dir = home.filePath("show");
-        form->DirectoryEdit1->setText(dir);
-        form->ButtonEtape1->click();
+        dir = openSlideshow("show");
         ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     }
     // As the user picks it, answering the question it may ask: what was asked, if anything.

@@ -16,9 +16,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        dir = home.filePath("show");
-        form->DirectoryEdit1->setText(dir);
-        form->ButtonEtape1->click();
+        dir = openSlideshow("show");
         // The window keeps its fields only in a record the slideshow already has.
         SlideshowRecord record;
         setCaption(record, "01.jpg", "Le lac");

@@ -28,9 +28,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        dir = home.filePath("show");
-        form->DirectoryEdit1->setText(dir);
-        form->ButtonEtape1->click();
+        dir = openSlideshow("show");
     }
     QString cover() const { return dir + "/index.html"; }
     QString dir;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/directory_edit.h"
 #include "shell/error_dialog.h"
 #include "shell/igu.h"
 #include "tests/publish/memory_keyring.h"
@@ -33,6 +34,15 @@ protected:
     {
         setErrorDialogHook({});
         useKeyring(nullptr);
+    }
+
+    // The slideshow folder `name` of the home folder, opened by "Continuer".
+    QString openSlideshow(const QString& name)
+    {
+        const QString folder = home.filePath(name);
+        form->DirectoryEdit1->setText(folder);
+        form->ButtonEtape1->click();
+        return folder;
     }
 
     // Clicks `button` and answers the first question it asks, if any: the
