@@ -21,13 +21,5 @@ QString updatedCoverText(const QString& text, const CoverFields& fields)
         {50, u"    <I>"_s + fields.signature + u"</I>"_s},
     };
 
-    QStringList lines = linesOf(text);
-    for (const auto& [index, line] : replacements) {
-        if (index < lines.size())
-            lines[index] = line;
-    }
-    QString updated = textOf(lines);
-    if (!text.endsWith(u'\n'))
-        updated.chop(1);
-    return updated;
+    return withLinesReplaced(text, replacements);
 }

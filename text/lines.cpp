@@ -23,3 +23,16 @@ QString textOf(const QStringList& lines)
     }
     return text;
 }
+
+QString withLinesReplaced(const QString& text, std::span<const std::pair<qsizetype, QString>> replacements)
+{
+    QStringList lines = linesOf(text);
+    for (const auto& [index, line] : replacements) {
+        if (index < lines.size())
+            lines[index] = line;
+    }
+    QString updated = textOf(lines);
+    if (!text.endsWith(u'\n'))
+        updated.chop(1);
+    return updated;
+}

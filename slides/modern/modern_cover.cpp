@@ -41,13 +41,5 @@ QString updatedModernCoverText(const QString& text, const CoverFields& fields, c
         {22, u"<footer><p>"_s + fields.signature + u"</p></footer>"_s},
     };
 
-    QStringList lines = linesOf(text);
-    for (const auto& [index, line] : replacements) {
-        if (index < lines.size())
-            lines[index] = line;
-    }
-    QString updated = textOf(lines);
-    if (!text.endsWith(u'\n'))
-        updated.chop(1);
-    return updated;
+    return withLinesReplaced(text, replacements);
 }
