@@ -1,10 +1,10 @@
 #include "slides/slide_pages.h"
 
 #include "text/doctype.h"
+#include "text/html_text.h"
 
 #include <QLatin1String>
 #include <QStringBuilder>
-#include <QUrl>
 
 #include <algorithm>
 #include <charconv>
@@ -51,39 +51,6 @@ private:
     qsizetype size_ = 0;
 };
 
-bool isUnreserved(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-'
-        || u == u'.' || u == u'_' || u == u'~';
-}
-
-// The name as one URL path segment, so that a name with a space, "#", "%",
-// "?" or accents still leads to its file. Plain names stay as they are.
-QString urlSegment(const QString& name)
-{
-    if (std::all_of(name.begin(), name.end(), isUnreserved))
-        return name;
-    return QString::fromLatin1(QUrl::toPercentEncoding(name));
-}
-
-// The name as HTML text, for the title and the alt text.
-QString htmlText(const QString& name)
-{
-    const auto isMarkup = [](QChar c) { return c == u'&' || c == u'<' || c == u'>' || c == u'"'; };
-    if (std::none_of(name.begin(), name.end(), isMarkup))
-        return name;
-    return name.toHtmlEscaped();
-}
-
-// A caption as HTML text, its lines kept apart.
-QString captionHtml(const QString& caption)
-{
-    QString text = htmlText(caption);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
-    return text.replace(u'\n', QLatin1String("<br>"));
-}
-
 bool isLast(const SlideImage& image)
 {
     return image.index + 1 == image.count;
@@ -100,7 +67,7 @@ QString imageLine(QLatin1String before, const SlideImage& image, const QString& 
 {
     const Decimal width(image.width);
     return before % u"<td style=\"height: 810px; width: " % width.text() % u"px;\"><img src=\"images_h810/"
-        % urlSegment(image.name) % u"\" alt=\"" % htmlName % u"\" height=\"" % Decimal(image.height).text()
+        % urlPathSegment(image.name) % u"\" alt=\"" % htmlName % u"\" height=\"" % Decimal(image.height).text()
         % u"\" width=\"" % width.text() % u"\" border=\"0\" title=\"\"></td>";
 }
 
@@ -127,7 +94,7 @@ const QString pageEnd = QStringLiteral("</tr></tbody></table></body></html>");
 
 QStringList automaticPage(const SlideImage& image, const QString& delay)
 {
-    const QString htmlName = htmlText(image.name);
+    const QString htmlName = htmlEscaped(image.name);
     const PageFile next = isLast(image) ? PageFile() : PageFile(image.index + 1, automaticKind);
     QStringList page;
     page.reserve(10);
@@ -142,7 +109,7 @@ QStringList automaticPage(const SlideImage& image, const QString& delay)
 
 QStringList manualPage(const SlideImage& image, bool withComments)
 {
-    const QString htmlName = htmlText(image.name);
+    const QString htmlName = htmlEscaped(image.name);
     const PageFile previous = image.index == 0 ? PageFile() : PageFile(image.index - 1, manualKind);
     const PageFile next = isLast(image) ? PageFile() : PageFile(image.index + 1, manualKind);
     QStringList page;
@@ -157,7 +124,7 @@ QStringList manualPage(const SlideImage& image, bool withComments)
     if (withComments) {
         // The image's caption; its number while it has none.
         const QString text =
-            image.caption.trimmed().isEmpty() ? QString(Decimal(image.index + 1).text()) : captionHtml(image.caption);
+            image.caption.trimmed().isEmpty() ? QString(Decimal(image.index + 1).text()) : captionAsHtml(image.caption);
         page << u"<td style=\"text-align: left;\"><span style=\"color: rgb(242, 242, 255);\"><font size=\"+1\">"
                 % text % u"</font></span></td>";
     }

@@ -1,7 +1,7 @@
 #include "slides/modern/modern_cover.h"
 
 #include "folder/slideshow_folder.h"
-#include "slides/modern/html_text.h"
+#include "text/html_text.h"
 #include "text/lines.h"
 
 #include <QFile>

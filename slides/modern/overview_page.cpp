@@ -1,7 +1,7 @@
 #include "slides/modern/overview_page.h"
 
 #include "folder/slideshow_folder.h"
-#include "slides/modern/html_text.h"
+#include "text/html_text.h"
 #include "slides/modern/page_head.h"
 #include "slides/modern/photo_page_names.h"
 #include "slides/modern/share_tags.h"

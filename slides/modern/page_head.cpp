@@ -1,7 +1,7 @@
 #include "slides/modern/page_head.h"
 
 #include "folder/slideshow_folder.h"
-#include "slides/modern/html_text.h"
+#include "text/html_text.h"
 
 QStringList pageHead(const QString& title, const QString& shareTags)
 {

@@ -1,6 +1,6 @@
 #include "slides/modern/share_tags.h"
 
-#include "slides/modern/html_text.h"
+#include "text/html_text.h"
 
 #include <QStringBuilder>
 

@@ -2,10 +2,11 @@
 
 #include <QString>
 
-// Text as the pages of the modern presentation hold it.
+// Text as the slideshow's pages hold it, classic and modern alike.
 
 // `text` as HTML text or as an attribute's value: "&", "<", ">" and '"'
-// escaped.
+// escaped. A text without them is returned as it is, without a copy: most
+// names and captions have none.
 QString htmlEscaped(const QString& text);
 
 // A caption as HTML text, each line break (LF, CR LF or CR) as <br>.
