@@ -1,30 +1,25 @@
 #include "tests/e2e/e2e_support.h"
 
+#include "tests/support/browser_play.h"
+
 #include "shell/combo.h"
 #include "tests/shell/job_wait.h"
+#include "tests/support/browser_play.h"
 #include "tests/support/files.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 
 namespace {
 
 // Long enough for every check and click on an automatic page to be done
 // before the page moves on by itself, even on a busy machine.
 constexpr int displaySeconds = 3;
-
-const QString chromium = QStringLiteral("/usr/bin/chromium");
-
-// The play script's exit code when the browser went away before the checks ended.
-constexpr int browserLostCode = 3;
 
 QString playScript()
 {
@@ -77,10 +72,8 @@ QJsonObject expectations(const Playback& playback)
 
 void BrowserTest::SetUp()
 {
-    if (QStandardPaths::findExecutable("node").isEmpty())
-        GTEST_SKIP() << "node is not installed";
-    if (!QFileInfo(chromium).isExecutable())
-        GTEST_SKIP() << chromium.toStdString() << " is not installed";
+    if (const QString why = browserMissing(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     WindowTest::SetUp();
 }
 
@@ -88,25 +81,6 @@ void BrowserTest::playInBrowser(const QJsonObject& expected)
 {
     const QString expectationsFile = home.filePath("expected.json");
     writeBytes(expectationsFile, QJsonDocument(expected).toJson());
-    // A browser that crashes under a loaded machine says nothing of the
-    // slideshow: it is started once more, and only a second loss fails.
-    QString lost;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        QProcess node;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TMPDIR", home.path()); // the browser's profile, its downloads and its own files
-        node.setProcessEnvironment(environment);
-        node.setProcessChannelMode(QProcess::MergedChannels);
-        node.start("node", {playScript(), expectationsFile});
-        ASSERT_TRUE(node.waitForStarted(10000)) << node.errorString().toStdString();
-        ASSERT_TRUE(node.waitForFinished(300000));
-        const QString output = QString::fromUtf8(node.readAll());
-        if (node.exitCode() == browserLostCode) {
-            lost += output;
-            continue;
-        }
-        EXPECT_EQ(node.exitCode(), 0) << output.toStdString();
-        return;
-    }
-    ADD_FAILURE() << "the browser went away twice:\n" << lost.toStdString();
+    // The browser's profile, its downloads and its own files in the home.
+    runPlayScript(playScript(), expectationsFile, home.path());
 }

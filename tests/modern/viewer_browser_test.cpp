@@ -9,25 +9,18 @@
 #include "slides/modern/viewer_assets.h"
 #include "text/text_page.h"
 
+#include "tests/support/browser_play.h"
 #include "tests/support/files.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString chromium = QStringLiteral("/usr/bin/chromium");
-
-// The play script's exit code when the browser went away before the checks ended.
-constexpr int browserLostCode = 3;
 
 // A plain two-colour drawing, a size the screen shows it at.
 void savePicture(const QString& path, QSize size)
@@ -73,10 +66,8 @@ void writeShow(const QString& folder, ModernShow& show)
 
 TEST(ViewerInBrowser, IsAccessibleFitsAPhoneAndPlaysWithKeysAndButtons)
 {
-    if (QStandardPaths::findExecutable("node").isEmpty())
-        GTEST_SKIP() << "node is not installed";
-    if (!QFileInfo(chromium).isExecutable())
-        GTEST_SKIP() << chromium.toStdString() << " is not installed";
+    if (const QString why = browserMissing(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 
     QTemporaryDir dir;
     const QString folder = dir.filePath("Diaporama d'été");
@@ -96,25 +87,5 @@ TEST(ViewerInBrowser, IsAccessibleFitsAPhoneAndPlaysWithKeysAndButtons)
     writeBytes(expectations,
                QJsonDocument(QJsonObject{{"folder", folder}, {"delaySeconds", show.delaySeconds}, {"pages", pages}})
                    .toJson());
-    // A browser that crashes under a loaded machine says nothing of the
-    // slideshow: it is started once more, and only a second loss fails.
-    QString lost;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        QProcess node;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TMPDIR", dir.path());
-        node.setProcessEnvironment(environment);
-        node.setProcessChannelMode(QProcess::MergedChannels);
-        node.start("node", {QStringLiteral(KELVORA_TEST_DATA "/../modern/play_viewer.mjs"), expectations});
-        ASSERT_TRUE(node.waitForStarted(10000)) << node.errorString().toStdString();
-        ASSERT_TRUE(node.waitForFinished(300000));
-        const QString output = QString::fromUtf8(node.readAll());
-        if (node.exitCode() == browserLostCode) {
-            lost += output;
-            continue;
-        }
-        EXPECT_EQ(node.exitCode(), 0) << output.toStdString();
-        return;
-    }
-    ADD_FAILURE() << "the browser went away twice:\n" << lost.toStdString();
+    runPlayScript(QStringLiteral(KELVORA_TEST_DATA "/../modern/play_viewer.mjs"), expectations, dir.path());
 }
