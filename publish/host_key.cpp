@@ -133,11 +133,6 @@ KnownHostNames sshKnownHostNames(const QString& host, int port)
     return knownHostNames(host, port, settings, QHostInfo::fromName(host).addresses().value(0));
 }
 
-bool sshHashesKnownHosts(const QString& host, int port)
-{
-    return sshKnownHostNames(host, port).hashed;
-}
-
 QList<HostKey> scanHostKeys(const QString& host, int port, const std::function<bool()>& cancelled)
 {
     QProcess scan;
@@ -212,11 +207,6 @@ HostKeyStatus checkHostKeys(const QList<HostKey>& keys, const QString& knownHost
     if (!entries.keys)
         return HostKeyStatus::Unknown;
     return among(*entries.keys) ? HostKeyStatus::Known : HostKeyStatus::Changed;
-}
-
-HostKeyStatus checkHostKeys(const QList<HostKey>& keys, const QString& knownHostsPath, const QString& host, int port)
-{
-    return checkHostKeys(keys, knownHostsPath, sshKnownHostNames(host, port).names);
 }
 
 HostKey negotiatedKey(const QList<HostKey>& keys)

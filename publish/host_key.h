@@ -36,8 +36,6 @@ struct KnownHostNames {
 KnownHostNames knownHostNames(const QString& host, int port, const QString& sshSettings, const QHostAddress& address);
 // The same, from the user's own ssh settings and the resolver.
 KnownHostNames sshKnownHostNames(const QString& host, int port);
-// Whether the user's ssh writes the server's names in known_hosts hashed.
-bool sshHashesKnownHosts(const QString& host, int port);
 
 // The keys the server at `host` presents, gathered with ssh-keyscan; none
 // when it cannot be reached. `host` is passed as an argument, never read
@@ -58,8 +56,6 @@ std::optional<QList<HostKey>> knownHostKeys(const QString& knownHostsPath, const
 
 // `keys` checked against a known_hosts file, as knownHostKeys() reads it.
 HostKeyStatus checkHostKeys(const QList<HostKey>& keys, const QString& knownHostsPath, const QStringList& names);
-// The same under the names the user's ssh gives the server.
-HostKeyStatus checkHostKeys(const QList<HostKey>& keys, const QString& knownHostsPath, const QString& host, int port);
 
 // Of the keys a server presents, the one rclone's SSH client settles on
 // with it: the one to show the user and to trust.

@@ -28,8 +28,9 @@ TEST_F(PublishingTest, SendsTheSlideshowThenOnlyWhatChanged)
     const QStringList recorded = QString::fromUtf8(readBytes(r.knownHostsPath)).split(u' ');
     ASSERT_EQ(recorded.size(), 3);
     EXPECT_EQ(recorded[1] + u' ' + recorded[2], server->hostKeyLine().section(u' ', 1) + u'\n');
-    EXPECT_EQ(recorded[0].startsWith("|1|"), sshHashesKnownHosts("127.0.0.1", server->port()));
-    EXPECT_EQ(checkHostKeys({{recorded[1], recorded[2].trimmed()}}, r.knownHostsPath, "127.0.0.1", server->port()),
+    const KnownHostNames names = sshKnownHostNames("127.0.0.1", server->port());
+    EXPECT_EQ(recorded[0].startsWith("|1|"), names.hashed);
+    EXPECT_EQ(checkHostKeys({{recorded[1], recorded[2].trimmed()}}, r.knownHostsPath, names.names),
               HostKeyStatus::Known);
 
     // Nothing changed: nothing sent, nothing asked.
