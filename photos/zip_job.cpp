@@ -1,29 +1,23 @@
 #include "photos/zip_job.h"
 
-#include <memory>
-#include <optional>
+#include "jobs/single_job.h"
 
 JobRunner::Job originalsZipJob(JobRunner& runner, const QString& originalsFolder, const QString& slideshowFolder,
                                const QString& zipName, std::function<void(int done, int count)> progress,
                                std::function<void(const JobRunner::Result&, const OriginalsZip&)> finished)
 {
-    // Set once zipOriginals() returned: it tells whether the archive was written.
-    auto packed = std::make_shared<std::optional<OriginalsZip>>();
-    JobRunner::Job job;
-    job.count = 1;
-    job.work = [&runner, packed, originalsFolder, slideshowFolder, zipName](int) {
-        *packed = zipOriginals(
+    const auto pack = [&runner, originalsFolder, slideshowFolder, zipName] {
+        return zipOriginals(
             originalsFolder, slideshowFolder, zipName, [&runner](int done, int count) { runner.postProgress(done, count); },
             [&runner] { return runner.cancelRequested(); });
     };
-    job.deliver = [](int) {};
-    job.progress = std::move(progress);
-    job.finished = [packed, finished = std::move(finished)](const JobRunner::Result& result) {
+    const auto packed = [finished = std::move(finished)](const JobRunner::Result& result,
+                                                          std::optional<OriginalsZip> zip) {
         // What is on disk decides: a cancel that came once the archive had
         // replaced the old one is too late, and one that the packing heeded
         // left the old one as it was.
         JobRunner::Result ended = result;
-        const bool written = packed->has_value() && !(*packed)->cancelled;
+        const bool written = zip && !zip->cancelled;
         if (written) {
             ended.outcome = JobRunner::Outcome::Completed;
             ended.error = {};
@@ -32,7 +26,7 @@ JobRunner::Job originalsZipJob(JobRunner& runner, const QString& originalsFolder
             ended.outcome = JobRunner::Outcome::Cancelled;
             ended.delivered = 0;
         }
-        finished(ended, packed->value_or(OriginalsZip{}));
+        finished(ended, zip.value_or(OriginalsZip{}));
     };
-    return job;
+    return singleJob<OriginalsZip>(pack, std::move(progress), packed);
 }

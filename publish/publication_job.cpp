@@ -1,5 +1,6 @@
 #include "publish/publication_job.h"
 
+#include "jobs/single_job.h"
 #include "publish/publication_run.h"
 #include "publish/rclone_session.h"
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -34,29 +36,26 @@ JobRunner::Job publicationJob(JobRunner& runner, PublicationRequest request, Pub
                               std::function<void(int done, int count)> progress,
                               std::function<void(const JobRunner::Result&, const PublicationOutcome&)> finished)
 {
-    auto outcome = std::make_shared<PublicationOutcome>();
-    JobRunner::Job job;
-    job.count = 1;
-    job.work = [&runner, outcome, request = std::move(request), ask = std::move(ask)](int) {
+    const auto publish = [&runner, request = std::move(request), ask = std::move(ask)] {
         const PublicationHooks hooks{
             [&runner, &ask](const QString& text) { return askOnRunnerThread(runner, ask, text); },
             [&runner] { return runner.cancelRequested(); },
             [&runner](int done, int count) { runner.postProgress(done, count); }};
         try {
-            *outcome = publishSlideshow(request, hooks);
+            return publishSlideshow(request, hooks);
         } catch (const RcloneCancelled&) {
-            // The runner knows it was cancelled.
+            return PublicationOutcome{}; // the runner knows it was cancelled
         }
     };
-    job.deliver = [](int) {};
-    job.progress = std::move(progress);
-    job.finished = [outcome, finished = std::move(finished)](const JobRunner::Result& result) {
+    const auto published = [finished = std::move(finished)](const JobRunner::Result& result,
+                                                             std::optional<PublicationOutcome> made) {
+        const PublicationOutcome outcome = made.value_or(PublicationOutcome{});
         JobRunner::Result ended = result;
-        if (outcome->declined && ended.outcome == JobRunner::Outcome::Completed) {
+        if (outcome.declined && ended.outcome == JobRunner::Outcome::Completed) {
             ended.outcome = JobRunner::Outcome::Cancelled;
             ended.delivered = 0;
         }
-        finished(ended, *outcome);
+        finished(ended, outcome);
     };
-    return job;
+    return singleJob<PublicationOutcome>(publish, std::move(progress), published);
 }

@@ -321,26 +321,16 @@ void TForm1::ButtonPublierClick()
     const auto progress = [this](int done, int count) { strip_.step(done, count); };
     const QString key = passwordKey(target);
     const bool remember = CBMemoriser->isChecked();
-    const auto finished = guardedResult([this, key, remember, password = request.password](
-                                            const JobRunner::Result& result, const PublicationOutcome& outcome) {
-        saveRecord(); // the fields, into the record the publication may just have created
-        // A server that refuses or cannot be reached is the report's news, not an error of the program.
-        if (result.outcome == JobRunner::Outcome::Failed && result.error) {
-            try {
-                std::rethrow_exception(result.error);
-            } catch (const Error& error) {
-                strip_.ended(result);
-                appendLines(MemoEtape4, {error.message(), QString()});
-                return;
-            } catch (...) {
-            }
-        }
-        if (!jobCompleted(result))
-            return;
+    const auto completed = [this, key, remember, password = request.password](const PublicationOutcome& outcome) {
         passwords_.publishedWith(key, password, remember);
         appendLines(MemoEtape4, publishedLines(outcome.address, outcome.sent, outcome.renamed, outcome.removed,
                                                outcome.unchanged));
-    });
+    };
+    // The fields go into the record the publication may just have created.
+    const auto always = [this] { saveRecord(); };
+    // A server that refuses or cannot be reached is the report's news, not an error of the program.
+    const auto failed = [this](const Error& error) { appendLines(MemoEtape4, {error.message(), QString()}); };
+    const auto finished = jobEnd(completed, always, failed);
     startJob(QStringLiteral("Publication du diaporama"),
              publicationJob(*jobs_, std::move(request), ask, progress, finished));
 }
@@ -379,14 +369,21 @@ void TForm1::startJob(const QString& name, JobRunner::Job job)
     jobs_->start(std::move(job));
 }
 
-bool TForm1::jobCompleted(const JobRunner::Result& result)
+bool TForm1::jobCompleted(const JobRunner::Result& result, const JobFailed& failed)
 {
     strip_.ended(result);
     if (result.outcome == JobRunner::Outcome::Cancelled)
         return false;
-    if (result.error)
+    if (!result.error)
+        return true;
+    try {
         std::rethrow_exception(result.error);
-    return true;
+    } catch (const Error& error) {
+        if (!failed)
+            throw;
+        failed(error);
+    }
+    return false;
 }
 
 void TForm1::jobRunningChanged(bool running)

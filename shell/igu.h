@@ -72,24 +72,30 @@ private:
     // progress: its items as they are delivered, or the steps it posts.
     void startJob(const QString& name, JobRunner::Job job);
 
+    // What a job's end does with the Error that failed it, instead of the
+    // default error dialog, as a future's failure handler for that type.
+    using JobFailed = std::function<void(const Error& error)>;
+
     // The one end of every job, to give the job as its `finished`, in the
     // manner of a future's continuations: `always` first, however the job
-    // ended; then a cancelled job shows where it stopped, a failed one
+    // ended; then a cancelled job shows where it stopped, a failed one goes
+    // to `failed` when it failed with an Error and `failed` is given, else
     // raises its error into the default error dialog, and only a completed
     // one goes on to `completed`, with the values the job hands over.
     template <typename Completed>
-    auto jobEnd(Completed completed, std::function<void()> always = {})
+    auto jobEnd(Completed completed, std::function<void()> always = {}, JobFailed failed = {})
     {
-        return guardedResult([this, completed = std::move(completed), always = std::move(always)](
-                                 const JobRunner::Result& result, const auto&... values) {
+        return guardedResult([this, completed = std::move(completed), always = std::move(always),
+                              failed = std::move(failed)](const JobRunner::Result& result, const auto&... values) {
             if (always)
                 always();
-            if (jobCompleted(result))
+            if (jobCompleted(result, failed))
                 completed(values...);
         });
     }
-    // Shows the job's end in the strip; rethrows the error of a failed job.
-    bool jobCompleted(const JobRunner::Result& result);
+    // Shows the job's end in the strip; hands the Error of a failed job to
+    // `failed` when given, and rethrows any other.
+    bool jobCompleted(const JobRunner::Result& result, const JobFailed& failed);
 
     void jobRunningChanged(bool running);
     void connectHandlers();

@@ -1,6 +1,7 @@
 #include "jobs/job_runner.h"
 #include "jobs/ordered_job.h"
 #include "jobs/run_and_wait.h"
+#include "jobs/single_job.h"
 #include "tests/support/error_of.h"
 #include "tests/support/qt_printers.h"
 #include "text/error.h"
@@ -396,6 +397,60 @@ TEST(JobRunner, ProgressOfAnEndedJobReachesNeitherItNorTheNextJob)
     QCoreApplication::processEvents();
     EXPECT_EQ(first, (std::vector<std::pair<int, int>>{})) << "progress reached a job that had ended";
     EXPECT_EQ(second, (std::vector<std::pair<int, int>>{{1, 1}})) << "the ended job's progress reached the next one";
+}
+
+// A job of one action hands `finished` what the action made however the
+// job ended, a cancel heeded too late included, and nothing when it threw.
+TEST(JobRunner, ASingleJobHandsOverWhatItsActionMade)
+{
+    enum class Ending { Returns, Throws, ReturnsOnCancel };
+    const struct {
+        const char* name;
+        Ending ending;
+        Outcome outcome;
+        std::optional<int> made;
+    } cases[] = {
+        {"returns", Ending::Returns, Outcome::Completed, 7},
+        {"throws", Ending::Throws, Outcome::Failed, std::nullopt},
+        {"returns once cancelled", Ending::ReturnsOnCancel, Outcome::Cancelled, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobRunner runner(2);
+        std::latch working(1);
+        std::vector<std::pair<int, int>> posted;
+        std::optional<JobRunner::Result> result;
+        std::optional<int> made;
+        const auto action = [&, ending = c.ending] {
+            runner.postProgress(1, 2);
+            working.count_down();
+            if (ending == Ending::Throws)
+                throw Error(QStringLiteral("the action failed"));
+            while (ending == Ending::ReturnsOnCancel && !runner.cancelRequested())
+                std::this_thread::yield();
+            return 7;
+        };
+        runner.start(singleJob<int>(
+            action, [&](int done, int count) { posted.emplace_back(done, count); },
+            [&](const JobRunner::Result& end, std::optional<int> value) {
+                result = end;
+                made = value;
+            }));
+        if (c.ending == Ending::ReturnsOnCancel) {
+            working.wait();
+            runner.cancel();
+        }
+        ASSERT_TRUE(waitFor(result));
+        EXPECT_EQ(result->outcome, c.outcome);
+        EXPECT_EQ(made, c.made);
+        EXPECT_EQ(result->count, 1);
+        if (c.ending == Ending::Throws) {
+            EXPECT_EQ(errorThatStopped(*result), "the action failed");
+        }
+        if (c.ending == Ending::Returns) {
+            EXPECT_EQ(posted, (std::vector<std::pair<int, int>>{{1, 2}}));
+        }
+    }
 }
 
 TEST(JobRunner, AProgressThatThrowsFailsTheJob)
