@@ -13,6 +13,7 @@ struct PublicationRequest {
     QString zipName; // CBZIP's file name, sent when the slideshow folder has it
     PublicationTarget target;
     QString password;       // held in memory only; empty for SFTP: the SSH agent or the user's keys
+    // The user's own files (userPublicationRequest()), or a test's:
     QString knownHostsPath; // the user's "~/.ssh/known_hosts", where a trusted server key is recorded
     QString trustedCertificatesPath; // where certificates the user trusted are remembered, by host
 };

@@ -6,6 +6,7 @@
 #include "photos/report_lines.h"
 #include "photos/zip_job.h"
 #include "publish/publication_job.h"
+#include "publish/user_environment.h"
 #include "shell/combo.h"
 #include "shell/directory_edit.h"
 #include "shell/file_list_box.h"
@@ -27,7 +28,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -36,7 +36,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
@@ -307,15 +306,12 @@ void TForm1::ButtonPublierClick()
         keeper_.saveCreating(folder, keptFields());
     }
 
-    PublicationRequest request;
+    PublicationRequest request = userPublicationRequest();
     request.slideshowFolder = folder;
     if (selectionIndex(CBZIP) == 0)
         request.zipName = EdFilenameZip->text();
     request.target = target;
     request.password = EdMotDePasse->text();
-    request.knownHostsPath = QDir::homePath() + QStringLiteral("/.ssh/known_hosts");
-    request.trustedCertificatesPath = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/kelvora/certificats-acceptes.json");
 
     const auto ask = [this](const QString& text) { return askYesNo(this, text); };
     const auto progress = [this](int done, int count) { strip_.step(done, count); };
