@@ -54,7 +54,6 @@ public:
     explicit JobRunner(int workers = QThread::idealThreadCount(), QObject* parent = nullptr);
     ~JobRunner() override; // cancels, waits for the workers, and calls nothing back
 
-    int workers() const { return workers_; }
     int maxInFlight() const { return 2 * workers_; }
     bool isRunning() const { return running_; }
 

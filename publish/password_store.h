@@ -53,9 +53,9 @@ public:
     // removed from it, so that unticking "Mémoriser" forgets it there too.
     void publishedWith(const QString& key, const QString& password, bool remember);
 
-    // Whether the keyring answered so far. Once it did not, it is not asked
-    // again until the program starts anew: each attempt may take the time
-    // of a D-Bus timeout, or a prompt refused once already.
+    // Test seam: whether the keyring answered so far. Once it did not, it is
+    // not asked again until the program starts anew: each attempt may take
+    // the time of a D-Bus timeout, or a prompt refused once already.
     bool keyringAvailable() const { return available_; }
 
 private:

@@ -34,7 +34,8 @@ public:
     // releases it.
     static std::shared_ptr<RcloneProcess> kept(const QStringList& options);
 
-    // Stops the kept rclone now, as Kelvora's exit does.
+    // Test seam, for tests and benchmarks: stops the kept rclone now, as
+    // Kelvora's exit does, so that the next publication starts its own.
     static void stopKept();
 
     // Test seam: the next rclone started is told to listen on `port`, not
@@ -54,6 +55,7 @@ public:
     bool running();
     void stop();
 
+    // Test seam: the process, for tests that watch it end or read its limits.
     pid_t pid() const { return pid_; }
     quint16 port() const { return port_; }
     // The value of the Authorization header its interface asks for.

@@ -22,12 +22,11 @@ public:
 
     QString text() const;
     void setText(const QString& text);
-    QString rootDir() const { return rootDir_; }
     void setRootDir(const QString& folder) { rootDir_ = folder; }
+    // Test seam: a chooser in place of the folder dialog, which a test cannot answer.
     void setChooser(Chooser chooser) { chooser_ = std::move(chooser); }
 
     QLineEdit* lineEdit() const { return edit_; }
-    QToolButton* button() const { return button_; }
 
     // Where the chooser starts: the folder named by the text when it exists,
     // else the text when it is not empty, else the root folder.

@@ -20,7 +20,6 @@ public:
     // folder still holds it.
     void reread();
     QString directory() const { return directory_.value_or(QString()); }
-    QString entry(int index) const { return entries_[index]; }
     const QStringList& entries() const { return entries_; }
     // The selected entry, or none.
     std::optional<QString> selectedEntry() const;

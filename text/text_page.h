@@ -4,14 +4,14 @@
 #include <QString>
 #include <QStringList>
 
-// Writes a text page: each line as UTF-8 followed by CR LF, no byte order
-// mark, nothing after the last line break; no line gives an empty file.
-// The file is replaced atomically (see replaceFile), so a failure leaves any
+// A text page's bytes: each line as UTF-8 followed by CR LF, no byte order
+// mark, nothing after the last line break; no line gives no byte.
+QByteArray textPageBytes(const QStringList& lines);
+// Test seam: the tests of the page texts write their pages here. The file
+// is replaced atomically (see replaceFile), so a failure leaves any
 // previous file as it was.
 // Throws Error "Unable to create file "<path>"" or "Stream write error".
 void writeTextPage(const QString& path, const QStringList& lines);
-// The bytes writeTextPage writes, for a page written in two steps.
-QByteArray textPageBytes(const QStringList& lines);
 
 // Writes the text of a text box the same way: every "\n" becomes CR LF and
 // the text is written as it stands, so a text without a final line break

@@ -57,7 +57,7 @@ ChooserButtons folderChooserButtons()
 {
     ChooserButtons seen;
     DirectoryEdit edit;
-    answerModal<QFileDialog>([&] { edit.button()->click(); }, [&](QFileDialog* dialog) {
+    answerModal<QFileDialog>([&] { edit.findChild<QToolButton*>()->click(); }, [&](QFileDialog* dialog) {
         seen.title = dialog->windowTitle().toStdString();
         const auto* box = dialog->findChild<QDialogButtonBox*>();
         for (QAbstractButton* button : box->buttons()) {

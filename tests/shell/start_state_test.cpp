@@ -37,7 +37,13 @@ TEST_F(WindowTest, StartsOnStepOneWithTheDesignDefaults)
     EXPECT_EQ(form->PageControl1->widget(5)->objectName(), "TabSheet1");
 
     EXPECT_EQ(form->DirectoryEdit1->text(), "");
-    EXPECT_EQ(form->DirectoryEdit1->rootDir(), home.path());
+    QString chooserStart; // the folder chooser starts from the edit's root folder
+    form->DirectoryEdit1->setChooser([&](QWidget*, const QString& start) {
+        chooserStart = start;
+        return QString();
+    });
+    form->DirectoryEdit1->browse();
+    EXPECT_EQ(chooserStart, home.path());
     EXPECT_EQ(form->DossierUser, home.path());
     EXPECT_EQ(form->FileListBox1->directory(), home.path());
 
@@ -147,7 +153,7 @@ TEST_F(WindowTest, TabFollowsTheDesignFocusOrderOnEachStep)
     if (!publishable)
         etape4.removeLast();
     EXPECT_EQ(focusWalk(*form, form->TabSheetEtape4, form->MemoEtape4, int(etape4.size())), etape4);
-    EXPECT_EQ(form->DirectoryEdit1->button()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(form->DirectoryEdit1->findChild<QToolButton*>()->focusPolicy(), Qt::NoFocus);
 }
 
 // The publishing controls of "Etape 4": each field named by its label, so
@@ -229,8 +235,8 @@ TEST_F(WindowTest, ListsTheProfileFolderAtStart)
     writeBytes(home.filePath("A.jpg"), "x");
     TForm1 fresh;
     ASSERT_EQ(fresh.FileListBox1->count(), 2);
-    EXPECT_EQ(fresh.FileListBox1->entry(0), "A.jpg");
-    EXPECT_EQ(fresh.FileListBox1->entry(1), "b.jpg");
+    EXPECT_EQ(fresh.FileListBox1->entries().at(0), "A.jpg");
+    EXPECT_EQ(fresh.FileListBox1->entries().at(1), "b.jpg");
 }
 
 TEST(ProfileFolder, FallsBackToHomeThenEmpty)
