@@ -3,16 +3,15 @@
 #include "tests/support/browser_play.h"
 
 #include "shell/combo.h"
+#include "tests/probe/picture_writer.h"
 #include "tests/shell/job_wait.h"
 #include "tests/support/browser_play.h"
 #include "tests/support/files.h"
 
 #include <QComboBox>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 
 namespace {
@@ -28,14 +27,9 @@ QString playScript()
 
 } // namespace
 
-void savePicture(const QString& path, const PictureFile& picture)
+QImage drawing(const PictureFile& picture)
 {
-    QImage image(picture.width, picture.height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.fillRect(image.rect(), QColor(40, 90, 160));
-    painter.fillRect(0, 0, picture.width / 2, picture.height / 2, QColor(220, 200, 60));
-    painter.end();
-    ASSERT_TRUE(image.save(path, path.endsWith(".png", Qt::CaseInsensitive) ? "PNG" : "JPG", 90));
+    return halves({picture.width, picture.height}, qRgb(220, 200, 60), qRgb(40, 90, 160));
 }
 
 void makeSlideshow(TForm1& form, const CoverInput& cover)

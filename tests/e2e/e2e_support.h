@@ -4,6 +4,7 @@
 // through the window, and the play script run on the result.
 #include "tests/shell/window_fixture.h"
 
+#include <QImage>
 #include <QJsonObject>
 #include <QString>
 #include <vector>
@@ -14,8 +15,8 @@ struct PictureFile {
     int height;
 };
 
-// A plain two-colour drawing of the picture's size, as JPEG or PNG by its name.
-void savePicture(const QString& path, const PictureFile& picture);
+// A plain two-colour drawing of the picture's size, to save with saveImage().
+QImage drawing(const PictureFile& picture);
 
 // What the user types on "Etape 2", and the start mode (CBMode index).
 struct CoverInput {

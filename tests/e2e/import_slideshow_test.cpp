@@ -4,6 +4,7 @@
 #include "tests/e2e/e2e_support.h"
 
 #include "shell/directory_edit.h"
+#include "tests/probe/picture_writer.h"
 #include "tests/shell/job_wait.h"
 #include "tests/support/files.h"
 
@@ -37,7 +38,7 @@ TEST_F(ImportedSlideshowInBrowser, ImportedPhotosPlayInOrderAndTheCoverDownloads
     const QString photos = home.filePath("Photos originales");
     ASSERT_TRUE(QDir().mkpath(photos));
     for (const Original& original : originals)
-        savePicture(photos + "/" + original.file.name, original.file);
+        ASSERT_TRUE(saveImage(photos + "/" + original.file.name, drawing(original.file)));
     const QString folder = home.filePath("Diaporama d'été");
     const QString zipName = "Photos d'été.zip";
     form->DirectoryEdit1->setText(folder);

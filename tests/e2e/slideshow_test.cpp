@@ -4,6 +4,7 @@
 
 #include "shell/combo.h"
 #include "shell/directory_edit.h"
+#include "tests/probe/picture_writer.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -36,7 +37,7 @@ TEST_P(SlideshowInBrowser, EveryPageShowsItsPictureAndEveryLinkLeadsWhereItShoul
     emit form->CBCommentaires->activated(options.comments);
     form->ButtonEtape1->click();
     for (const PictureFile& picture : pictures)
-        savePicture(folder + "/images_h810/" + picture.name, picture);
+        ASSERT_TRUE(saveImage(folder + "/images_h810/" + picture.name, drawing(picture)));
 
     const CoverInput cover{"Château & lac", "Léman<br>été 2025", "Anne-Sophie", options.mode};
     makeSlideshow(*form, cover);

@@ -10,13 +10,6 @@ namespace {
 
 constexpr QRgb red = 0xffff0000, green = 0xff00ff00, blue = 0xff0000ff, black = 0xff000000, white = 0xffffffff;
 
-QImage solid(int side, QRgb colour)
-{
-    QImage image(side, side, QImage::Format_ARGB32);
-    image.fill(colour);
-    return image;
-}
-
 QByteArray element(const char* type, const QByteArray& data)
 {
     return ByteBuilder().text(type).u32be(quint32(data.size() + 8)).bytes(data);
@@ -108,14 +101,19 @@ TEST(Icns, TheLargestDecodedImageGivesTheSize)
         QRgb colour;
     } cases[] = {
         {"24-bit 16 and 32",
-         {element("is32", rle24(solid(16, red))), element("s8mk", mask8(solid(16, red))), element("il32", rle24(solid(32, green)))},
+         {element("is32", rle24(solid({16, 16}, red))), element("s8mk", mask8(solid({16, 16}, red))),
+          element("il32", rle24(solid({32, 32}, green)))},
          32, green},
-        {"it32 after its four zeroes", {element("il32", rle24(solid(32, green))), element("it32", QByteArray(4, 0) + rle24(solid(128, blue)))},
+        {"it32 after its four zeroes",
+         {element("il32", rle24(solid({32, 32}, green))),
+          element("it32", QByteArray(4, 0) + rle24(solid({128, 128}, blue)))},
          128, blue},
-        {"PNG 16 and 24-bit 32", {element("icp4", writePng(solid(16, red))), element("il32", rle24(solid(32, green)))}, 32, green},
-        {"24-bit 32 and PNG 64", {element("il32", rle24(solid(32, green))), element("icp6", writePng(solid(64, blue)))}, 64, blue},
-        {"JPEG 2000 passed over", {element("ic08", jpeg2000), element("il32", rle24(solid(32, red)))}, 32, red},
-        {"1-bit only", {element("ICN#", mono(solid(32, black)))}, 32, black},
+        {"PNG 16 and 24-bit 32",
+         {element("icp4", writePng(solid({16, 16}, red))), element("il32", rle24(solid({32, 32}, green)))}, 32, green},
+        {"24-bit 32 and PNG 64",
+         {element("il32", rle24(solid({32, 32}, green))), element("icp6", writePng(solid({64, 64}, blue)))}, 64, blue},
+        {"JPEG 2000 passed over", {element("ic08", jpeg2000), element("il32", rle24(solid({32, 32}, red)))}, 32, red},
+        {"1-bit only", {element("ICN#", mono(solid({32, 32}, black)))}, 32, black},
         {"no image at all", {element("TOC ", "il32\0\0\0\0"), element("info", "<plist/>")}, 0, 0},
     };
     for (const auto& c : cases) {
@@ -146,7 +144,7 @@ TEST(Icns, ClassicPixelsAndMasks)
 
 TEST(Icns, DamageFailsWithItsKind)
 {
-    const QByteArray packed = rle24(solid(32, red));
+    const QByteArray packed = rle24(solid({32, 32}, red));
     const struct {
         const char* name;
         QByteArray file;

@@ -25,13 +25,6 @@ struct Entry {
     int planesOrHotSpotX = 1, bitCountOrHotSpotY = 0;
 };
 
-QImage solid(int width, int height, QRgb colour)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(colour);
-    return image;
-}
-
 QByteArray iconImageOf(const QImage& picture, int bitCount)
 {
     const Dib dib = writeDib(picture, {40, bitCount}, iconImage);
@@ -87,7 +80,7 @@ TEST(Icon, ChoosesTheImageClosestTo32By32ThenToTheScreensDepth)
         for (std::size_t i = 0; i < c.images.size(); ++i) {
             const Image& image = c.images[i];
             entries.push_back({image.width, image.height,
-                               iconImageOf(solid(image.width, image.height, colours[i]), image.bitCount)});
+                               iconImageOf(solid({image.width, image.height}, colours[i]), image.bitCount)});
         }
         const Picture picture = decodeIcon(iconFile(iconType, entries), c.screenDepth);
         const Image& expected = c.images[c.chosen];
@@ -100,7 +93,7 @@ TEST(Icon, ChoosesTheImageClosestTo32By32ThenToTheScreensDepth)
 TEST(Icon, TheBitmapHeaderGivesTheSizeOverTheDirectory)
 {
     const Picture picture =
-        decodeIcon(iconFile(iconType, {{16, 16, iconImageOf(solid(20, 24, colours[0]), 32)}}));
+        decodeIcon(iconFile(iconType, {{16, 16, iconImageOf(solid({20, 24}, colours[0]), 32)}}));
     EXPECT_EQ(picture.width, 20);
     EXPECT_EQ(picture.height, 24);
 }
@@ -110,8 +103,8 @@ TEST(Icon, CursorsChooseByTheImagesOwnDepth)
     // A cursor's directory holds hot spots where an icon's holds planes and
     // bit count: a hot spot of (0, 32) must not pass for a 32-bit depth.
     const std::vector<Entry> entries = {
-        {32, 32, iconImageOf(solid(32, 32, colours[0]), 4), 0, 32},
-        {32, 32, iconImageOf(solid(32, 32, colours[1]), 32), 5, 1},
+        {32, 32, iconImageOf(solid({32, 32}, colours[0]), 4), 0, 32},
+        {32, 32, iconImageOf(solid({32, 32}, colours[1]), 32), 5, 1},
     };
     for (const int type : {cursorType, iconType}) {
         for (const auto decoder : {decodeCur, decodeIco}) {
@@ -142,15 +135,15 @@ TEST(Icon, TransparencyFromTheAndMaskOrFromAlpha)
 TEST(Icon, PngImages)
 {
     // The directory cannot say 300: the PNG's header gives the size.
-    const QByteArray wide = writePng(solid(300, 20, colours[2]), true);
+    const QByteArray wide = writePng(solid({300, 20}, colours[2]), true);
     const Picture picture = decodeIcon(iconFile(iconType, {{0, 20, wide}}));
     EXPECT_EQ(picture.width, 300);
     EXPECT_EQ(picture.height, 20);
     EXPECT_EQ(picture.preview.pixel(0, 0), colours[2]);
 
     // An RGBA PNG counts as 32 bits against an 8-bit bitmap of the same size.
-    const Picture png = decodeIcon(iconFile(iconType, {{32, 32, iconImageOf(solid(32, 32, colours[0]), 8)},
-                                                    {32, 32, writePng(solid(32, 32, colours[1]), true)}}));
+    const Picture png = decodeIcon(iconFile(iconType, {{32, 32, iconImageOf(solid({32, 32}, colours[0]), 8)},
+                                                    {32, 32, writePng(solid({32, 32}, colours[1]), true)}}));
     EXPECT_EQ(png.preview.pixel(0, 0), colours[1]);
 }
 
@@ -176,8 +169,8 @@ TEST(Icon, TheProbeChoosesForTheScreensDepth)
     ASSERT_EQ(QGuiApplication::primaryScreen()->depth(), 16);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("icon.ico"));
-    writeBytes(path, iconFile(iconType, {{32, 32, iconImageOf(solid(32, 32, colours[0]), 32)},
-                                         {32, 32, iconImageOf(solid(32, 32, colours[1]), 8)}}));
+    writeBytes(path, iconFile(iconType, {{32, 32, iconImageOf(solid({32, 32}, colours[0]), 32)},
+                                         {32, 32, iconImageOf(solid({32, 32}, colours[1]), 8)}}));
     EXPECT_EQ(probePicture(path).preview.pixel(0, 0), colours[1]);
 }
 

@@ -13,15 +13,6 @@ namespace {
 
 constexpr QRgb red = 0xffff0000, blue = 0xff0000ff, white = 0xffffffff, black = 0xff000000;
 
-QImage halves(int width, int height, QRgb left, QRgb right)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, x < width / 2 ? left : right);
-    return image;
-}
-
 // Lossy coding moves colours a little.
 bool near(QRgb actual, QRgb expected)
 {
@@ -88,7 +79,8 @@ TEST(JpegDecoder, ReportsTheFrameSizeAndReducesEveryKind)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Picture picture = decodeBytes(decodeJpeg, writeJpeg(halves(c.width, c.height, c.left, c.right), c.options));
+        const Picture picture =
+            decodeBytes(decodeJpeg, writeJpeg(halves({c.width, c.height}, c.left, c.right), c.options));
         EXPECT_EQ(picture.width, c.width);
         EXPECT_EQ(picture.height, c.height);
         ASSERT_EQ(picture.preview.size(), previewDrawSize(c.width, c.height));
@@ -124,7 +116,7 @@ TEST(JpegDecoder, TruncatedPictureLoadsWithItsHeaderSize)
 {
     for (const bool progressive : {false, true}) {
         SCOPED_TRACE(progressive ? "progressive" : "baseline");
-        const QByteArray whole = writeJpeg(halves(1200, 810, red, blue), {JCS_RGB, progressive});
+        const QByteArray whole = writeJpeg(halves({1200, 810}, red, blue), {JCS_RGB, progressive});
         const Picture picture = decodeBytes(decodeJpeg, whole.left(whole.size() * 6 / 10));
         EXPECT_EQ(picture.width, 1200);
         EXPECT_EQ(picture.height, 810);
@@ -135,7 +127,7 @@ TEST(JpegDecoder, TruncatedPictureLoadsWithItsHeaderSize)
 
 TEST(JpegDecoder, FailsWithLibjpegsMessage)
 {
-    const QByteArray jpeg = writeJpeg(halves(64, 64, red, blue));
+    const QByteArray jpeg = writeJpeg(halves({64, 64}, red, blue));
     QByteArray noFrame = jpeg.left(frameSizeOffset(jpeg) - 5) + "\xff\xd9";
     EXPECT_EQ(failureOf(decodeJpeg, QByteArray("\x89PNG\r\n\x1a\n", 8)), QStringLiteral("Not a JPEG file: starts with 0x89 0x50"));
     EXPECT_EQ(failureOf(decodeJpeg, QByteArray("\xff", 1)), QStringLiteral("Not a JPEG file: starts with 0xff 0xff"));
@@ -147,7 +139,7 @@ TEST(JpegDecoder, EndlessProgressiveScansAreCut)
 {
     // Repeating a progressive picture's first scan: libjpeg only warns about
     // each repeat, and every one costs a pass over the coefficients.
-    const QByteArray jpeg = writeJpeg(halves(64, 64, red, blue), {JCS_RGB, true});
+    const QByteArray jpeg = writeJpeg(halves({64, 64}, red, blue), {JCS_RGB, true});
     const qsizetype scan = jpeg.indexOf("\xff\xda");
     const qsizetype next = nextMarker(jpeg, scan + 2);
     const QByteArray endless = jpeg.left(next) + jpeg.mid(scan, next - scan).repeated(1000) + jpeg.mid(next);
@@ -158,7 +150,7 @@ TEST(JpegDecoder, HugeDeclaredSizeStaysWithinMemory)
 {
     RUN_WITH_MEMORY_CAP(400L << 20);
     // 65500 x 65500 as RGBA is 16 GB; the decoder must not come near it.
-    const QImage small = halves(64, 64, red, blue);
+    const QImage small = halves({64, 64}, red, blue);
     const Picture picture = decodeBytes(decodeJpeg, withFrameSize(writeJpeg(small), 65500, 65500));
     EXPECT_EQ(picture.width, 65500);
     EXPECT_EQ(picture.height, 65500);

@@ -1,10 +1,14 @@
 #pragma once
 
-// Writes JPEG and PNG pictures with libjpeg and libpng, for the probe's
-// tests and benchmark. Rows come from a callback, so that large pictures
-// are written without being held.
+// Draws plain pictures and writes them as JPEG and PNG with libjpeg and
+// libpng, for the tests and benchmarks. Rows come from a callback, so that
+// large pictures are written without being held.
 #include <QByteArray>
+#include <QColor>
+#include <QFile>
 #include <QImage>
+#include <QSize>
+#include <QString>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +18,25 @@
 
 #include <jpeglib.h>
 #include <png.h>
+
+// A picture of one colour.
+inline QImage solid(QSize size, const QColor& colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+// A picture whose left half is `left` and right half `right`, a column
+// more on the right when the width is odd.
+inline QImage halves(QSize size, QRgb left, QRgb right)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, x < size.width() / 2 ? left : right);
+    return image;
+}
 
 struct JpegOptions {
     // JCS_RGB, JCS_GRAYSCALE, or JCS_CMYK or JCS_YCCK (written the Adobe
@@ -152,4 +175,14 @@ inline QByteArray writePng(const QImage& image, bool alpha = false)
             }
         },
         options);
+}
+
+// Saves `image` at `path`: as PNG when the name ends with ".png", in any
+// case, else as JPEG. False when the file cannot be written.
+[[nodiscard]] inline bool saveImage(const QString& path, const QImage& image)
+{
+    const QByteArray bytes = path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) ? writePng(image)
+                                                                                         : writeJpeg(image);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
 }

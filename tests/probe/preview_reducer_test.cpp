@@ -1,4 +1,5 @@
 #include "slides/probe/preview_reducer.h"
+#include "tests/probe/picture_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,6 @@ QImage reduceRows(const QImage& picture, QSize target)
     for (int y = 0; y < source.height(); ++y)
         reducer.addRow(y, reinterpret_cast<const QRgb*>(source.constScanLine(y)));
     return reducer.finish();
-}
-
-QImage halves(QSize size, QRgb left, QRgb right)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, x < size.width() / 2 ? left : right);
-    return image;
 }
 
 TEST(PreviewReducer, HalvesStayHalvesAtEveryRatio)

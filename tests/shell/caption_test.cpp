@@ -10,11 +10,11 @@
 #include "slides/probe/probe.h"
 #include "slides/slide_pages.h"
 #include "tests/support/files.h"
+#include "tests/probe/picture_writer.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,15 +35,10 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        dir = home.filePath("show é");
+        dir = openSlideshow("show é");
         images = dir + "/images_h810";
-        form->DirectoryEdit1->setText(dir);
-        form->ButtonEtape1->click();
-        for (const auto& [name, width, height] : pictures) {
-            QImage image(width, height, QImage::Format_RGB32);
-            image.fill(Qt::darkCyan);
-            ASSERT_TRUE(image.save(images + "/" + name, "JPG"));
-        }
+        for (const auto& [name, width, height] : pictures)
+            ASSERT_TRUE(saveImage(images + "/" + name, solid({width, height}, Qt::darkCyan)));
         form->FileListBox1->reread();
         ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     }
@@ -67,11 +62,7 @@ protected:
     void neverPause() { form->recordTimer().setInterval(24 * 3600 * 1000); }
     void addOriginal()
     {
-        ASSERT_TRUE(QDir().mkpath(home.filePath("DCIM")));
-        QImage photo(16, 16, QImage::Format_RGB32);
-        photo.fill(Qt::darkGreen);
-        ASSERT_TRUE(photo.save(home.filePath("DCIM/a.jpg")));
-        form->DirectoryEdit2->setText(home.filePath("DCIM"));
+        ASSERT_TRUE(saveImage(typeOriginals("DCIM") + "/a.jpg", solid({16, 16}, Qt::darkGreen)));
     }
     QMap<QString, QString> savedCaptions() const { return readRecord(dir).captions; }
 
@@ -211,14 +202,13 @@ TEST_F(CaptionTest, AnImportMovesTheCaptionJustTypedWithItsImage)
 {
     neverPause();
     addOriginal(); // a.jpg
-    QImage photo(16, 16, QImage::Format_RGB32);
-    photo.fill(Qt::darkRed);
-    ASSERT_TRUE(photo.save(home.filePath("DCIM/c.jpg")));
+    const QImage photo = solid({16, 16}, Qt::darkRed);
+    ASSERT_TRUE(saveImage(home.filePath("DCIM/c.jpg"), photo));
     form->ButtonImporter->click();
     waitForJob(*form);
     select("002-c.jpg");
     type("le c");
-    ASSERT_TRUE(photo.save(home.filePath("DCIM/b.jpg")));
+    ASSERT_TRUE(saveImage(home.filePath("DCIM/b.jpg"), photo));
     form->ButtonImporter->click();
     waitForJob(*form);
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();

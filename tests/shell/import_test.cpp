@@ -5,6 +5,7 @@
 #include "shell/directory_edit.h"
 #include "shell/file_list_box.h"
 #include "shell/memo.h"
+#include "tests/probe/picture_writer.h"
 #include "tests/support/files.h"
 
 #include <QComboBox>
@@ -26,17 +27,13 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        originals = home.filePath("DCIM");
-        dir = home.filePath("show");
-        ASSERT_TRUE(QDir().mkpath(originals));
-        QImage image(1600, 1200, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
+        dir = typeSlideshow("show");
+        originals = typeOriginals("DCIM");
+        const QImage image = solid({1600, 1200}, Qt::darkGreen);
         for (const char* name : {"IMG_9.JPG", "IMG_10.jpg", "IMG_100.png"})
-            ASSERT_TRUE(image.save(originals + "/" + name));
+            ASSERT_TRUE(saveImage(originals + "/" + name, image));
         writeBytes(originals + "/IMG_11.jpg", "not a photo");
         writeBytes(originals + "/notes.txt", "not taken");
-        form->DirectoryEdit1->setText(dir);
-        form->DirectoryEdit2->setText(originals);
     }
 
     // Calls `act` with the strip's bar text each time its value changes while a job runs.

@@ -4,10 +4,10 @@
 #include "shell/directory_edit.h"
 #include "shell/file_list_box.h"
 #include "shell/memo.h"
+#include "tests/probe/picture_writer.h"
 #include "tests/support/files.h"
 
 #include <QDir>
-#include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -17,19 +17,14 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        originals = home.filePath("DCIM");
-        dir = home.filePath("show");
+        dir = typeSlideshow("show");
         images = dir + "/images_h810";
-        ASSERT_TRUE(QDir().mkpath(originals));
-        form->DirectoryEdit1->setText(dir);
-        form->DirectoryEdit2->setText(originals);
+        originals = typeOriginals("DCIM");
     }
 
     void addPhoto(const QString& name, Qt::GlobalColor colour = Qt::darkGreen)
     {
-        QImage image(160, 120, QImage::Format_RGB32);
-        image.fill(colour);
-        ASSERT_TRUE(image.save(originals + "/" + name));
+        ASSERT_TRUE(saveImage(originals + "/" + name, solid({160, 120}, colour)));
     }
 
     QStringList importLines()
@@ -65,7 +60,7 @@ TEST_F(ReimportTest, OriginalsInTheImageFolderAreRefusedBeforeAnythingIsWritten)
 {
     form->ButtonEtape1->click();
     form->DirectoryEdit2->setText(images);
-    QImage(40, 30, QImage::Format_RGB32).save(images + "/a.png");
+    ASSERT_TRUE(saveImage(images + "/a.png", solid({40, 30}, Qt::gray)));
     const QStringList before = folderEntries(images);
     EXPECT_EQ(importLines(), QStringList({"Le dossier des photos originales ne peut pas être le dossier des images du "
                                           "diaporama: \"" + images + "\".",

@@ -6,6 +6,7 @@
 #include "shell/file_list_box.h"
 #include "shell/memo.h"
 #include "slides/slide_pages.h"
+#include "tests/probe/picture_writer.h"
 #include "tests/support/files.h"
 
 #include <QComboBox>
@@ -28,14 +29,11 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        dir = home.filePath("show");
+        dir = openSlideshow("show");
         images = dir + "/images_h810";
-        form->DirectoryEdit1->setText(dir);
-        form->ButtonEtape1->click();
-        QImage image(64, 48, QImage::Format_RGB32);
-        image.fill(Qt::darkRed);
+        const QImage image = solid({64, 48}, Qt::darkRed);
         for (int i = 0; i < count; ++i)
-            ASSERT_TRUE(image.save(images + QString::asprintf("/%02d.jpg", i), "JPG"));
+            ASSERT_TRUE(saveImage(images + QString::asprintf("/%02d.jpg", i), image));
         form->FileListBox1->reread();
         form->MemoEtape4->setPlainText("report");
     }

@@ -7,12 +7,12 @@
 #include "shell/memo.h"
 #include "shell/picture_view.h"
 #include "slides/slide_pages.h"
+#include "tests/probe/picture_writer.h"
 #include "tests/support/files.h"
 #include "tests/support/temporary_root.h"
 
 #include <QComboBox>
 #include <QFile>
-#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -20,13 +20,6 @@
 #include <QTabWidget>
 
 namespace {
-
-void savePicture(const QString& path, int width, int height, const char* format)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    ASSERT_TRUE(image.save(path, format)) << path.toStdString();
-}
 
 QString dialogText(const QString& message)
 {
@@ -40,16 +33,14 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        dir = home.filePath("show é");
+        dir = openSlideshow("show é");
         images = dir + "/images_h810";
-        form->DirectoryEdit1->setText(dir);
-        form->ButtonEtape1->click();
     }
     // Puts the pictures in the image folder and re-reads the list, as Step 2 does.
     void addPictures(const QList<std::tuple<QString, int, int>>& pictures)
     {
         for (const auto& [name, width, height] : pictures)
-            savePicture(images + "/" + name, width, height, name.endsWith(".png") ? "PNG" : "JPG");
+            ASSERT_TRUE(saveImage(images + "/" + name, solid({width, height}, Qt::darkCyan))) << name.toStdString();
         form->FileListBox1->reread();
     }
     QString dir, images;

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -36,12 +37,28 @@ protected:
         useKeyring(nullptr);
     }
 
-    // The slideshow folder `name` of the home folder, opened by "Continuer".
-    QString openSlideshow(const QString& name)
+    // The slideshow folder `name` of the home folder, typed on "Etape 1";
+    // nothing is made on disk.
+    QString typeSlideshow(const QString& name)
     {
         const QString folder = home.filePath(name);
         form->DirectoryEdit1->setText(folder);
+        return folder;
+    }
+    // The same, opened by "Continuer".
+    QString openSlideshow(const QString& name)
+    {
+        const QString folder = typeSlideshow(name);
         form->ButtonEtape1->click();
+        return folder;
+    }
+    // The folder `name` of the home folder, made, typed on "Etape 1" as the
+    // originals' folder.
+    QString typeOriginals(const QString& name)
+    {
+        const QString folder = home.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
+        form->DirectoryEdit2->setText(folder);
         return folder;
     }
 
