@@ -9,7 +9,7 @@
 
 // A job whose items each make a value on a worker that is then handed, in
 // list order, to `deliver` on the runner's thread. The values wait in as
-// many slotCount as the runner keeps items in flight. `deliver` may take
+// many slots as the runner keeps items in flight. `deliver` may take
 // the value by reference and change it: it is the job's own copy.
 //
 // Values made for items after the stop point are never delivered: the

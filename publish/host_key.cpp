@@ -1,5 +1,6 @@
 #include "publish/host_key.h"
 
+#include "publish/random_bytes.h"
 #include "text/error.h"
 
 #include <QCryptographicHash>
@@ -10,7 +11,6 @@
 #include <QHostInfo>
 #include <QMessageAuthenticationCode>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -225,8 +225,7 @@ void recordHostKey(const HostKey& key, const QString& knownHostsPath, const Know
     QByteArray lines;
     if (names.hashed) {
         for (const QString& name : names.names) {
-            QByteArray salt(20, Qt::Uninitialized);
-            QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+            const QByteArray salt = randomBytes(20);
             const QByteArray hash = QMessageAuthenticationCode::hash(name.toUtf8(), salt, QCryptographicHash::Sha1);
             const QString hashedName = QStringLiteral("|1|%1|%2").arg(QString::fromLatin1(salt.toBase64()),
                                                                        QString::fromLatin1(hash.toBase64()));

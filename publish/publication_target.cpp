@@ -2,6 +2,18 @@
 
 #include <QUrl>
 
+namespace {
+
+// The port typed, when it is one; 0 otherwise.
+int givenPort(const PublicationTarget& target)
+{
+    bool number = false;
+    const int port = target.port.trimmed().toInt(&number);
+    return number && port > 0 && port < 65536 ? port : 0;
+}
+
+} // namespace
+
 int defaultPort(Protocol protocol)
 {
     switch (protocol) {
@@ -18,9 +30,7 @@ int defaultPort(Protocol protocol)
 
 int targetPort(const PublicationTarget& target)
 {
-    bool given = false;
-    const int port = target.port.trimmed().toInt(&given);
-    if (given && port > 0 && port < 65536)
+    if (const int port = givenPort(target))
         return port;
     if (target.protocol == Protocol::WebDav)
         return webDavUrl(target).port(defaultPort(target.protocol));
@@ -32,9 +42,7 @@ QUrl webDavUrl(const PublicationTarget& target)
     QUrl url(target.server.contains(QStringLiteral("://")) ? target.server : QStringLiteral("https://") + target.server);
     url.setScheme(QStringLiteral("https"));
     url.setPassword(QString()); // an address typed with one never shows it
-    bool given = false;
-    const int port = target.port.trimmed().toInt(&given);
-    if (given && port > 0 && port < 65536)
+    if (const int port = givenPort(target))
         url.setPort(port);
     return url;
 }

@@ -1,10 +1,10 @@
 #include "publish/rclone_process.h"
 #include "publish/rclone_channel.h"
+#include "publish/random_bytes.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcessEnvironment>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTcpServer>
 
@@ -35,9 +35,7 @@ quint16 freeLoopbackPort()
 
 QByteArray randomToken()
 {
-    QByteArray bytes(24, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
-    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    return randomBytes(24).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
 // The user's environment without any RCLONE_ setting of theirs.

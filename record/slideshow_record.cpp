@@ -386,13 +386,14 @@ void setCaption(SlideshowRecord& record, const QString& image, const QString& ca
         record.captions.insert(image, caption);
 }
 
-void updateRecord(const QString& slideshowFolder, const std::function<void(SlideshowRecord&)>& change)
+bool updateRecord(const QString& slideshowFolder, const std::function<void(SlideshowRecord&)>& change)
 {
     if (slideshowFolder.isEmpty() || !QFileInfo(slideshowFolder).isDir())
-        return;
+        return false;
     const RecordLock lock(slideshowFolder);
     SlideshowRecord record = readRecord(slideshowFolder);
     change(record);
     writeRecord(slideshowFolder, record);
     removeJournal(slideshowFolder);
+    return true;
 }

@@ -149,8 +149,9 @@ void setCaption(SlideshowRecord& record, const QString& image, const QString& ca
 // with what an import noted since folded in. Every change of the record goes
 // through here, but for the import's note of each image it writes, made
 // under the same lock (noteImportedImage()); `change` itself must not change
-// a record, which would wait for its own lock. Does nothing for an empty folder text or a folder that
-// does not exist.
+// a record, which would wait for its own lock. Does nothing, and returns
+// false, for an empty folder text or a folder that does not exist; returns
+// true once the record is written.
 // Throws the errors of readRecord() (nothing is written then), of
 // RecordLock and of writeRecord().
-void updateRecord(const QString& slideshowFolder, const std::function<void(SlideshowRecord&)>& change);
+bool updateRecord(const QString& slideshowFolder, const std::function<void(SlideshowRecord&)>& change);

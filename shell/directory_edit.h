@@ -28,8 +28,8 @@ public:
 
     QLineEdit* lineEdit() const { return edit_; }
 
-    // Where the chooser starts: the folder named by the text when it exists,
-    // else the text when it is not empty, else the root folder.
+    // Where the chooser starts: the text when it is not empty, whether or
+    // not it names a folder that exists, else the root folder.
     static QString chooserStart(const QString& text, const QString& rootDir);
 
     // Opens the chooser and puts a confirmed folder into the text.

@@ -1,9 +1,9 @@
 #include "shell/error_dialog.h"
 
+#include "shell/message_box.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 
 #include <cstdlib>
 
@@ -41,13 +41,7 @@ void showDefaultError(const QString& message)
     // Qt's labels break lines at "\n", not at a lone carriage return.
     QString shown = text;
     shown.replace(u'\r', u'\n');
-    QMessageBox box(QMessageBox::Critical, caption, shown, QMessageBox::Ok | QMessageBox::Cancel);
-    // The text names the buttons "OK" and "Cancel": Qt's translations must not rename them.
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Cancel);
-    box.exec();
-    if (box.clickedButton() != box.button(QMessageBox::Ok))
+    if (!twoButtonBox(nullptr, QMessageBox::Critical, caption, shown, {QMessageBox::Ok, QStringLiteral("OK")},
+                      {QMessageBox::Cancel, QStringLiteral("Cancel")}, QMessageBox::Ok))
         std::_Exit(0);
 }

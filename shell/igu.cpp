@@ -11,6 +11,7 @@
 #include "shell/directory_edit.h"
 #include "shell/file_list_box.h"
 #include "shell/memo.h"
+#include "shell/message_box.h"
 #include "shell/picture_view.h"
 #include "shell/tab_keys.h"
 #include "shell/user_profile.h"
@@ -31,7 +32,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -45,20 +45,6 @@ namespace {
 // Long enough not to write at every key, short enough that a crash soon
 // after typing stopped loses nothing.
 constexpr int recordPause = 1000;
-
-// A question of the program's, answered "Oui" or "Non" whatever language
-// Qt's own buttons speak; Escape and closing the box say "Non".
-bool askYesNo(QWidget* parent, const QString& text)
-{
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Kelvora"), text, QMessageBox::Yes | QMessageBox::No,
-                    parent);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Oui"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Non"));
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    box.exec();
-    return box.clickedButton() == box.button(QMessageBox::Yes);
-}
 
 } // namespace
 

@@ -17,9 +17,12 @@
 
 class QTimer;
 
-// The main window. Its controls are the program's whole state; each handler
-// reads the controls it needs, calls the step's code and writes the results
-// back into controls.
+// The main window. Each handler reads the controls it needs, calls the
+// step's code and writes the results back into controls. Besides them the
+// window keeps only what one handler leaves for a later one: the slideshow
+// its fields belong to and what of it has yet to reach its record, the
+// passwords of this session, what it last put into the cover box, and the
+// job under way.
 class TForm1 : public QWidget, public Form1Controls {
     Q_OBJECT
 public:

@@ -53,17 +53,14 @@ void RecordKeeper::fieldsShown(const QString& folder, const std::optional<Slides
 template <typename Change>
 bool RecordKeeper::change(const QString& folder, bool create, Change change)
 {
-    if (folder.isEmpty() || unreadable_.contains(folder) || !QFileInfo(folder).isDir())
-        return false;
-    if (!create && !QFileInfo::exists(recordPath(folder)))
+    if (unreadable_.contains(folder) || (!create && !QFileInfo::exists(recordPath(folder))))
         return false;
     try {
-        updateRecord(folder, change);
+        return updateRecord(folder, change);
     } catch (const UnreadableRecord& error) {
         unreadable(folder, error.message());
         return false;
     }
-    return true;
 }
 
 void RecordKeeper::save(const QString& folder, const SlideshowFields& fields)

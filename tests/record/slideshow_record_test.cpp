@@ -332,6 +332,22 @@ TEST(SlideshowRecord, ALockFileLeftByACrashStopsNoChange)
     EXPECT_EQ(folderEntries(dir.path()), QStringList{".kelvora.json"});
 }
 
+// What changes a record says whether it did: not for a folder text that is
+// empty or names no folder, where it makes nothing.
+TEST(SlideshowRecord, AChangeSaysWhetherTheRecordWasWritten)
+{
+    QTemporaryDir dir;
+    bool changed = false;
+    const auto change = [&](SlideshowRecord&) { changed = true; };
+    EXPECT_FALSE(updateRecord("", change));
+    EXPECT_FALSE(updateRecord(dir.filePath("gone"), change));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{});
+    EXPECT_TRUE(updateRecord(dir.path(), change));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{".kelvora.json"});
+}
+
 // Windows, processes and an import's workers change one record at once:
 // each change is made on the record as the one before left it.
 TEST(SlideshowRecord, ChangesMadeAtOnceFromTwoProcessesAreNeverLost)
