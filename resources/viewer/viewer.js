@@ -189,8 +189,11 @@
     if (Math.abs(dx) > 50 && Math.abs(dx) > 2 * Math.abs(dy)) follow(dx < 0 ? next : prev, false);
   }, { passive: true });
 
-  photo.addEventListener('pointerenter', function (event) {
-    if (event.pointerType !== 'mouse') return;
+  // A mouse moved onto the photo, not one left resting where the click on
+  // the page before was: the browser tells that one as an entry too, and
+  // the show would never start.
+  photo.addEventListener('pointermove', function (event) {
+    if (event.pointerType !== 'mouse' || hovered) return;
     hovered = true;
     schedule();
   });
@@ -217,7 +220,8 @@
     clearTimeout(timer);
   });
 
-  if (doc.fullscreenEnabled && doc.documentElement.requestFullscreen) {
+  // Where the page's head found full screen offered.
+  if (doc.documentElement.classList.contains('full')) {
     full.hidden = false;
     full.addEventListener('click', function () {
       if (doc.fullscreenElement) doc.exitFullscreen();
@@ -235,7 +239,10 @@
     if (!source) return;
     var image = new Image();
     var set = next.getAttribute('data-srcset');
-    if (set) image.srcset = set;
+    if (set) {
+      image.sizes = next.getAttribute('data-sizes');
+      image.srcset = set;
+    }
     image.src = source;
     if (image.decode) image.decode().catch(function () {});
   }

@@ -29,16 +29,16 @@ QString updatedModernCoverText(const QString& text, const CoverFields& fields, c
     const QString title = htmlEscaped(fields.title);
     const std::pair<qsizetype, QString> replacements[] = {
         {5, u"<title>"_s + title + u"</title>"_s},
-        {7, u"<link rel=\"stylesheet\" href=\""_s + viewerStyleName + u"\">"_s + shareTags},
-        {11, u"<h1>"_s + title + u"</h1>"_s},
-        {12, u"<p class=\"subtitle\">"_s + fields.subtitle + u"</p>"_s},
-        {13, u"<p class=\"start\"><a href=\""_s + overviewPageName + (automaticStart ? u"?lecture"_s : u"?debut"_s)
+        {8, u"<link rel=\"stylesheet\" href=\""_s + viewerStyleName + u"\">"_s + shareTags},
+        {12, u"<h1>"_s + title + u"</h1>"_s},
+        {13, u"<p class=\"subtitle\">"_s + fields.subtitle + u"</p>"_s},
+        {14, u"<p class=\"start\"><a href=\""_s + overviewPageName + (automaticStart ? u"?lecture"_s : u"?debut"_s)
                  + u"\">Visionner le diaporama</a></p>"_s},
         // Without a ZIP file the whole download section becomes a comment.
-        {15, withZip ? u"<section>"_s : u"<!-- <section>"_s},
-        {18, u"<p><a href=\""_s + urlPathSegment(fields.zipName) + u"\">Télécharger toutes les photos</a></p>"_s},
-        {20, withZip ? u"</section>"_s : u"</section> -->"_s},
-        {22, u"<footer><p>"_s + fields.signature + u"</p></footer>"_s},
+        {16, withZip ? u"<section>"_s : u"<!-- <section>"_s},
+        {19, u"<p><a href=\""_s + urlPathSegment(fields.zipName) + u"\">Télécharger toutes les photos</a></p>"_s},
+        {21, withZip ? u"</section>"_s : u"</section> -->"_s},
+        {23, u"<footer><p>"_s + fields.signature + u"</p></footer>"_s},
     };
 
     return withLinesReplaced(text, replacements);

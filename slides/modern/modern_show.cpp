@@ -18,6 +18,6 @@ QString photoSourceSet(const ModernPhoto& photo)
 {
     if (!photo.hasDouble)
         return {};
-    return photoSource(photo) + QStringLiteral(" 1x, ") + doubleImageFolderName + u'/'
-        + urlPathSegment(photo.imageName) + QStringLiteral(" 2x");
+    return photoSource(photo) + u' ' + QString::number(photo.width) + QStringLiteral("w, ") + doubleImageFolderName
+        + u'/' + urlPathSegment(photo.imageName) + u' ' + QString::number(2 * qint64(photo.width)) + u'w';
 }

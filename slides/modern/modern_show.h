@@ -29,6 +29,8 @@ QString photoAlt(const ModernPhoto& photo);
 // The photo's image from the page: "images_h810/<name>", encoded.
 QString photoSource(const ModernPhoto& photo);
 
-// The image at both densities for a srcset attribute: "images_h810/<name>
-// 1x, images_h1620/<name> 2x"; empty when the photo has no 2x image.
+// The image at both densities for a srcset attribute, by their widths, so
+// that the browser takes the smaller one wherever it covers the photo's
+// place on the screen: "images_h810/<name> 1200w, images_h1620/<name>
+// 2400w"; empty when the photo has no 2x image.
 QString photoSourceSet(const ModernPhoto& photo);

@@ -3,7 +3,7 @@
 #include "folder/slideshow_folder.h"
 #include "text/html_text.h"
 
-QStringList pageHead(const QString& title, const QString& shareTags)
+QStringList pageHead(const QString& title, const QString& shareTags, const QString& inlineScript)
 {
     QStringList lines{
         QStringLiteral("<!DOCTYPE html>"),
@@ -11,9 +11,14 @@ QStringList pageHead(const QString& title, const QString& shareTags)
         QStringLiteral("<head>"),
         QStringLiteral("<meta charset=\"utf-8\">"),
         QStringLiteral("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"),
-        QStringLiteral("<title>") + htmlEscaped(title) + QStringLiteral("</title>"),
-        QStringLiteral("<meta name=\"robots\" content=\"noindex, nofollow\">"),
     };
+    if (!inlineScript.isEmpty())
+        lines << inlineScript;
+    lines << QStringLiteral("<title>") + htmlEscaped(title) + QStringLiteral("</title>")
+          << QStringLiteral("<meta name=\"robots\" content=\"noindex, nofollow\">")
+          // No icon: without one named, the browser asks the web host's root
+          // for favicon.ico, and where there is none it logs an error each page.
+          << QStringLiteral("<link rel=\"icon\" href=\"data:,\">");
     if (!shareTags.isEmpty())
         lines << shareTags;
     lines << QStringLiteral("<link rel=\"stylesheet\" href=\"") + viewerStyleName + QStringLiteral("\">");

@@ -20,7 +20,7 @@ const CoverFields sampleFields{QStringLiteral("Château de Chillon"),
 TEST(ModernCover, SampleIsItsOwnUpdate)
 {
     const QString sample = modernCoverTemplateText();
-    EXPECT_EQ(sample.count(u'\n'), 25);
+    EXPECT_EQ(sample.count(u'\n'), 26);
     EXPECT_TRUE(sample.endsWith(u'\n'));
     EXPECT_EQ(updatedModernCoverText(sample, sampleFields, {}), sample);
 }
@@ -56,22 +56,22 @@ TEST(ModernCover, FieldsAreWrittenExactly)
 TEST(ModernCover, HandEditsKeepTheirShape)
 {
     QStringList lines;
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < 15; ++i)
         lines << QStringLiteral("ligne %1").arg(i);
-    const QString short14 = lines.join(u'\n');
+    const QString short15 = lines.join(u'\n');
     QStringList updated = lines;
     updated[5] = QStringLiteral("<title>Château de Chillon</title>");
-    updated[7] = QStringLiteral("<link rel=\"stylesheet\" href=\"viewer.css\">");
-    updated[11] = QStringLiteral("<h1>Château de Chillon</h1>");
-    updated[12] = QStringLiteral("<p class=\"subtitle\">vu depuis le lac Léman<br>15 juillet 2009</p>");
-    updated[13] = QStringLiteral("<p class=\"start\"><a href=\"apercu.html?lecture\">Visionner le diaporama</a></p>");
+    updated[8] = QStringLiteral("<link rel=\"stylesheet\" href=\"viewer.css\">");
+    updated[12] = QStringLiteral("<h1>Château de Chillon</h1>");
+    updated[13] = QStringLiteral("<p class=\"subtitle\">vu depuis le lac Léman<br>15 juillet 2009</p>");
+    updated[14] = QStringLiteral("<p class=\"start\"><a href=\"apercu.html?lecture\">Visionner le diaporama</a></p>");
     const struct {
         const char* what;
         QString text;
         QString expected;
     } cases[] = {
-        {"without a final break", short14, updated.join(u'\n')},
-        {"with one", short14 + u'\n', updated.join(u'\n') + u'\n'},
+        {"without a final break", short15, updated.join(u'\n')},
+        {"with one", short15 + u'\n', updated.join(u'\n') + u'\n'},
         {"empty", {}, {}},
     };
     for (const auto& c : cases) {
