@@ -24,6 +24,8 @@ JobRunner::Job photoImportJob(const JobRunner& runner, const PhotoImport& plan,
     job.closing = [import] {
         saveImportRecord(*import);
         flushFolder(import->imageFolder);
+        if (import->withDouble)
+            flushFolder(import->doubleFolder);
     };
     return job;
 }
