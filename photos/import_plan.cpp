@@ -170,12 +170,21 @@ void moveKeptImages(PhotoImport& import, QList<QPair<QString, QString>>& renamed
             moves.erase(free);
             continue;
         }
+        // None is free: a move whose image holds another's target is parked
+        // under a hidden name, which frees that target. When no image does,
+        // the targets are held by files the import did not write (put there
+        // since it was planned), and the moves cannot be made.
+        const auto blocking = std::find_if(moves.begin(), moves.end(), [&](const auto& move) {
+            return std::any_of(moves.begin(), moves.end(), [&](const auto& other) { return other.second == move.first; });
+        });
+        if (blocking == moves.end())
+            throw unableToCreateFile(joinPath(import.imageFolder, moves.front().second));
         QString temporary;
         do
             temporary = QStringLiteral(".kelvora-move-%1").arg(++parked);
         while (linkStampOf(imagePath(import, temporary)).exists());
-        rename(moves.front().first, temporary);
-        moves.front().first = temporary;
+        rename(blocking->first, temporary);
+        blocking->first = temporary;
     }
 }
 

@@ -250,6 +250,20 @@ TEST_F(ImportPlanTest, AFileTheImportDidNotWriteIsNeverReplaced)
     EXPECT_EQ(readBytes(images + "/003-c.jpg"), "retouched by hand");
 }
 
+TEST_F(ImportPlanTest, AFileTakingARenumberedNameAfterPlanningStopsThePreparation)
+{
+    addPhoto("a.jpg");
+    addPhoto("b.jpg");
+    import();
+    addPhoto("0.jpg"); // 001-a and 002-b are to move one place on
+    PhotoImport plan = planPhotoImport(originals, show, false);
+    ASSERT_EQ(plan.moves.size(), 2);
+    writeBytes(images + "/003-b.jpg", "the user's own"); // taken since the plan was made
+    EXPECT_THROW(prepareImageFolder(plan), Error);
+    EXPECT_EQ(readBytes(images + "/003-b.jpg"), "the user's own");
+    EXPECT_EQ(imageFiles().size(), 3);
+}
+
 TEST_P(ImportSafetyTest, AnImportStoppedPartWayStillKnowsTheImagesItWrote)
 {
     addPhoto("a.jpg");
