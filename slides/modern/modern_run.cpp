@@ -6,6 +6,7 @@
 #include "slides/modern/overview_page.h"
 #include "slides/modern/photo_page.h"
 #include "slides/modern/photo_page_names.h"
+#include "slides/modern/thumbnail_jpeg.h"
 #include "slides/modern/thumbnail_size.h"
 #include "slides/modern/viewer_assets.h"
 #include "text/atomic_file.h"
@@ -30,19 +31,28 @@ struct ProbedPhoto {
     StagedFile thumbnail;
 };
 
-// The thumbnail's bytes, in the kind its image's name says when Qt writes
-// that kind, else PNG: the browser goes by the bytes, and the thumbnail
-// keeps its image's name so that the overview names it as it names the photo.
-QByteArray thumbnailBytes(const QString& imagePath, const QSize& size)
+// The picture reduced to `size` by Qt's reader, for a kind the probe does
+// not reduce: the reader's own reduction lets a decoder skip what it does
+// not need.
+QImage readThumbnail(const QString& imagePath, const QSize& size)
 {
-    // The reader's own reduction lets the JPEG decoder skip what it does not need.
     QImageReader reader(imagePath);
     reader.setAutoTransform(false); // the probe's width and height are those of the stored pixels
     reader.setScaledSize(size);
     const QImage image = reader.read();
     if (image.isNull())
         throw Error(QStringLiteral("Wrong image format"));
+    return image;
+}
+
+// The thumbnail's bytes, in the kind its image's name says when Qt writes
+// that kind, else PNG: the browser goes by the bytes, and the thumbnail
+// keeps its image's name so that the overview names it as it names the photo.
+QByteArray thumbnailBytes(const QString& imagePath, const QImage& image)
+{
     QByteArray format = QFileInfo(imagePath).suffix().toLower().toLatin1();
+    if (format == "jpg" || format == "jpeg")
+        return jpegBytes(image);
     if (!QImageWriter::supportedImageFormats().contains(format))
         format = "png";
     QByteArray bytes;
@@ -53,13 +63,17 @@ QByteArray thumbnailBytes(const QString& imagePath, const QSize& size)
     return bytes;
 }
 
+// A JPEG's thumbnail comes from the decoding that probes it; another
+// kind's from a decoding of its own.
 ProbedPhoto probePhoto(const SlideRun& run, int index)
 {
     const QString path = childPath(run.imageFolder, run.names[index]);
-    ProbedPhoto photo{probePicture(path), {}};
+    QImage reduced;
+    ProbedPhoto photo{probePicture(path, thumbnailSize, reduced), {}};
+    if (reduced.isNull())
+        reduced = readThumbnail(path, thumbnailSize(photo.picture.width, photo.picture.height));
     const QString thumbnail = thumbnailFolderName + QLatin1Char('/') + run.names[index];
-    photo.thumbnail = StagedFile(slideshowFilePath(run.slideshowFolder, thumbnail),
-                                 thumbnailBytes(path, thumbnailSize(photo.picture.width, photo.picture.height)));
+    photo.thumbnail = StagedFile(slideshowFilePath(run.slideshowFolder, thumbnail), thumbnailBytes(path, reduced));
     return photo;
 }
 
