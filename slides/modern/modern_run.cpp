@@ -2,6 +2,7 @@
 
 #include "folder/slideshow_folder.h"
 #include "jobs/ordered_job.h"
+#include "slides/modern/modern_files.h"
 #include "slides/modern/modern_show.h"
 #include "slides/modern/overview_page.h"
 #include "slides/modern/photo_page.h"
@@ -25,10 +26,11 @@
 namespace {
 
 // One image as a worker leaves it: probed, its thumbnail written under a
-// hidden name, waiting for its turn.
+// hidden name, and stamped, waiting for its turn.
 struct ProbedPhoto {
     Picture picture;
     StagedFile thumbnail;
+    FileStamp written;
 };
 
 // The picture reduced to `size` by Qt's reader, for a kind the probe does
@@ -63,24 +65,37 @@ QByteArray thumbnailBytes(const QString& imagePath, const QImage& image)
     return bytes;
 }
 
+QString thumbnailPath(const QString& imageName)
+{
+    return thumbnailFolderName + u'/' + imageName;
+}
+
 // A JPEG's thumbnail comes from the decoding that probes it; another
 // kind's from a decoding of its own.
 ProbedPhoto probePhoto(const SlideRun& run, int index)
 {
     const QString path = childPath(run.imageFolder, run.names[index]);
     QImage reduced;
-    ProbedPhoto photo{probePicture(path, thumbnailSize, reduced), {}};
+    ProbedPhoto photo{probePicture(path, thumbnailSize, reduced), {}, {}};
     if (reduced.isNull())
         reduced = readThumbnail(path, thumbnailSize(photo.picture.width, photo.picture.height));
-    const QString thumbnail = thumbnailFolderName + QLatin1Char('/') + run.names[index];
-    photo.thumbnail = StagedFile(slideshowFilePath(run.slideshowFolder, thumbnail), thumbnailBytes(path, reduced));
+    photo.thumbnail = StagedFile(slideshowFilePath(run.slideshowFolder, thumbnailPath(run.names[index])),
+                                 thumbnailBytes(path, reduced));
+    photo.written = linkStampOf(photo.thumbnail.hiddenPath());
     return photo;
 }
 
-void writeShowPages(const QString& folder, const ModernShow& show)
+// The photo pages, each stamped before it takes its name, then the overview
+// and the shared script and style sheet, whose names no photo takes.
+void writeShowPages(const QString& folder, const ModernShow& show, WrittenFiles& written)
 {
-    for (qsizetype i = 0; i < show.photos.size(); ++i)
-        replaceFile(slideshowFilePath(folder, show.photos[i].pageName), textPageBytes(photoPage(show, i)));
+    for (qsizetype i = 0; i < show.photos.size(); ++i) {
+        const QString& name = show.photos[i].pageName;
+        StagedFile page(slideshowFilePath(folder, name), textPageBytes(photoPage(show, i)));
+        const FileStamp stamp = linkStampOf(page.hiddenPath());
+        page.putInPlace();
+        written.insert(name, stamp);
+    }
     replaceFile(slideshowFilePath(folder, overviewPageName), textPageBytes(overviewPage(show)));
     for (const ViewerAsset& asset : viewerAssets())
         replaceFile(slideshowFilePath(folder, asset.name), asset.bytes);
@@ -102,11 +117,13 @@ JobRunner::Job modernGenerationJob(const JobRunner& runner, const ModernRun& run
     show->narration = slides.withComments;
     show->publicAddress = run.publicAddress;
     const QStringList pages = photoPageNames(slides.names);
+    auto written = std::make_shared<WrittenFiles>();
     JobRunner::Job job = orderedJob<ProbedPhoto>(
         runner, int(slides.names.size()), [slides](int index) { return probePhoto(slides, index); },
-        [slides, pages, show, shown = std::move(shown)](int index, ProbedPhoto& photo) {
+        [slides, pages, show, written, shown = std::move(shown)](int index, ProbedPhoto& photo) {
             shown(index, photo.picture);
             photo.thumbnail.putInPlace();
+            written->insert(thumbnailPath(slides.names[index]), photo.written);
             const QString& name = slides.names[index];
             const bool hasDouble =
                 QFileInfo(childPath(childPath(slides.slideshowFolder, doubleImageFolderName), name)).isFile();
@@ -114,11 +131,16 @@ JobRunner::Job modernGenerationJob(const JobRunner& runner, const ModernRun& run
                                  slides.captions.value(name)});
         },
         std::move(finished));
-    job.closing = [dropUndelivered = std::move(job.closing), folder = slides.slideshowFolder, show,
+    // What was put in place goes into the record even when the run stopped:
+    // a thumbnail it wrote is still the program's to remove later.
+    job.closing = [dropUndelivered = std::move(job.closing), folder = slides.slideshowFolder, show, written,
                    count = slides.names.size()] {
         dropUndelivered();
-        if (show->photos.size() == count)
-            writeShowPages(folder, *show);
+        const bool complete = show->photos.size() == count;
+        if (complete)
+            writeShowPages(folder, *show, *written);
+        if (!written->isEmpty())
+            keepModernFiles(folder, *written, complete);
         flushFolder(folder);
     };
     return job;

@@ -25,6 +25,9 @@ struct ModernRun {
 // photos, so a run that stops, at an image that cannot be probed or read
 // or at a cancel, writes no page: the pages of the run before stay whole.
 // A photo has its 2x image when the slideshow's 2x folder holds a file of
-// its name. What was written is put on disk before `finished`.
+// its name. The photo pages and thumbnails written are noted in the
+// slideshow's record, and a run that wrote every page removes those of
+// photos no longer in the list that the program wrote (keepModernFiles()).
+// What was written is put on disk before `finished`.
 JobRunner::Job modernGenerationJob(const JobRunner& runner, const ModernRun& run, PictureShown shown,
                                    std::function<void(const JobRunner::Result&)> finished);
