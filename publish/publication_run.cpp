@@ -579,7 +579,8 @@ void Publishing::send(const QList<PublishedFile>& files)
 void Publishing::moveFoldersIntoPlace(const QList<PublishedFile>& files)
 {
     for (const QString& folder : publishedFolders()) {
-        const QList<PublishedFile> held = filesWhere(files, [&](const PublishedFile& file) { return folderOf(file) == folder; });
+        const QList<PublishedFile> held =
+            filesWhere(files, [&](const PublishedFile& file) { return folderOf(file) == folder; });
         if (server_.folders.contains(folder))
             moveIntoPlace(stagingFs_, fs_, held);
         else

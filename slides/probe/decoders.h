@@ -14,7 +14,7 @@ using Decoder = Picture (*)(const Input& file);
 Picture decodeJpeg(const Input& file);
 // The same, and from the same decoding the picture reduced to `size`
 // (ReducedSize, in probe.h) into `reduced`: libjpeg's scale then covers
-// both, and the preview is made from that scale.
+// that size, and the preview is made from the reduced picture.
 Picture decodeJpegReduced(const Input& file, ReducedSize size, QImage& reduced);
 Picture decodePng(const Input& file);
 Picture decodeBmp(const Input& file);

@@ -295,6 +295,7 @@ Picture decodeJpegReduced(const Input& file, ReducedSize size, QImage& reduced)
     if (!readRows(session, reducer))
         throw libjpegError(session);
     reduced = reducer.finish();
-    picture.preview = AreaReducer::reduced(reduced, previewDrawSize(picture.width, picture.height).boundedTo(reduced.size()));
+    const QSize preview = previewDrawSize(picture.width, picture.height);
+    picture.preview = AreaReducer::reduced(reduced, preview.boundedTo(reduced.size()));
     return picture;
 }

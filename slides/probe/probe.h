@@ -15,7 +15,8 @@ struct Picture {
 class PictureFile;
 
 // The size a picture of width x height pixels is to be reduced to, besides
-// its preview; never larger than the picture.
+// its preview: never larger than the picture, nor smaller than its preview,
+// which is made from it.
 using ReducedSize = QSize (*)(int width, int height);
 
 // Opens, identifies by extension and decodes the picture file at `path`.
@@ -26,8 +27,8 @@ Picture probePicture(const QString& path);
 
 // Probes as probePicture() does and, when the picture is a JPEG, reduces it
 // to `size` into `reduced` from the same decoding, at the smallest scale
-// that covers both (its preview is then made from that scale). For any
-// other kind `reduced` is left as it was.
+// that covers that size; its preview is then made from the reduced
+// picture. For any other kind `reduced` is left as it was.
 Picture probePicture(const QString& path, ReducedSize size, QImage& reduced);
 
 // What probePicture does once the file is open. The file may have shrunk

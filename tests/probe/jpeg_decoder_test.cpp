@@ -112,7 +112,8 @@ TEST(JpegDecoder, ReportsTheFrameSizeAndReducesEveryKind)
     for (const auto& [decoding, decode] : decodings)
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << decoding);
-            const Picture picture = decodeBytes(decode, writeJpeg(halves(c.width, c.height, c.left, c.right), c.options));
+            const QByteArray jpeg = writeJpeg(halves(c.width, c.height, c.left, c.right), c.options);
+            const Picture picture = decodeBytes(decode, jpeg);
             EXPECT_EQ(picture.width, c.width);
             EXPECT_EQ(picture.height, c.height);
             ASSERT_EQ(picture.preview.size(), previewDrawSize(c.width, c.height));
@@ -173,7 +174,8 @@ TEST(JpegDecoder, FailsWithLibjpegsMessage)
                   QStringLiteral("Not a JPEG file: starts with 0x89 0x50"));
         EXPECT_EQ(failureOf(decode, QByteArray("\xff", 1)), QStringLiteral("Not a JPEG file: starts with 0xff 0xff"));
         EXPECT_EQ(failureOf(decode, noFrame), QStringLiteral("JPEG datastream contains no image"));
-        EXPECT_EQ(failureOf(decode, withFrameSize(jpeg, 0, 64)), QStringLiteral("Empty JPEG image (DNL not supported)"));
+        EXPECT_EQ(failureOf(decode, withFrameSize(jpeg, 0, 64)),
+                  QStringLiteral("Empty JPEG image (DNL not supported)"));
     }
 }
 

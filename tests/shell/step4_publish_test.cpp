@@ -303,8 +303,10 @@ TEST_F(PublishTest, APublicationToAServerIsReportedAndItsPasswordRemembered)
     writeBytes(dir + "/vignettes/001-a.jpg", "thumbnail");
     EXPECT_TRUE(publishSayingYes().isEmpty());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    EXPECT_EQ(memoLines(form->MemoEtape4).value(memoLines(form->MemoEtape4).size() - 2),
-              "(*) Diaporama publié sur \"" + address + "\": 1 fichiers envoyés, 0 renommés, 2 supprimés, 2 inchangés.");
+    const QStringList modernReport = memoLines(form->MemoEtape4);
+    ASSERT_GE(modernReport.size(), 2);
+    EXPECT_EQ(modernReport[modernReport.size() - 2], "(*) Diaporama publié sur \"" + address
+                                                         + "\": 1 fichiers envoyés, 0 renommés, 2 supprimés, 2 inchangés.");
     EXPECT_EQ(readBytes(server->root() + "/album/vignettes/001-a.jpg"), "thumbnail");
     EXPECT_FALSE(QFileInfo::exists(server->root() + "/album/0-auto.html"));
 }
