@@ -249,13 +249,20 @@ TEST_F(PublishingTest, EachPresentationSendsItsFilesAndRemovesTheOthersWePublish
             QDir().mkpath(QFileInfo(album + "/" + path).path());
             writeBytes(album + "/" + path, bytes);
         }
+        // Someone's file where a thumbnail goes is replaced only once the
+        // user agrees. The thumbnails go one by one into their folder there,
+        // the 2x images come in theirs whole.
+        writeBytes(album + "/vignettes/002-photo2.jpg", "someone's thumbnail");
         if (other)
             other->handRootToServer();
 
         r.modern = true;
         // Its folders, pages, overview, script and style sheet sent; the
         // images, the ZIP and the cover page left as they are.
+        answers.asked.clear();
         expectCounts(publish(r), 12, 0, 6, 5);
+        ASSERT_EQ(answers.asked.size(), 1);
+        EXPECT_TRUE(answers.asked[0].contains("vignettes/002-photo2.jpg")) << answers.asked[0].toStdString();
         EXPECT_EQ(filesBelow(album), expected(true));
         expectCounts(publish(r), 0, 0, 0, 17);
 
