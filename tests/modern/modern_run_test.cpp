@@ -162,6 +162,10 @@ TEST_F(ModernRunFiles, ARunThatStopsRemovesNothing)
     QFile::remove(images + "/002-Tour.jpg");
     writeBytes(images + "/004-Cassée.jpg", "not a picture");
     EXPECT_NE(generate({photos[0], photos[2], "004-Cassée.jpg"}), QString());
+    // Nor is a page or thumbnail written ahead of the stop left under a hidden name.
+    for (const QString& folder : {dir, dir + "/vignettes"})
+        EXPECT_EQ(QDir(folder).entryList({".kelvora-*"}, QDir::Files | QDir::Hidden), QStringList())
+            << folder.toStdString();
     EXPECT_TRUE(QFileInfo::exists(dir + "/tour.html"));
     EXPECT_TRUE(QFileInfo::exists(dir + "/vignettes/002-Tour.jpg"));
     expectRecordNames({"chateau.html", "lac.html", "tour.html", "vignettes/001-Château.jpg", "vignettes/002-Tour.jpg",
