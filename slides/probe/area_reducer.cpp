@@ -15,28 +15,36 @@ using Signed = qint32 __attribute__((vector_size(16)));
 using Floats = AreaReducer::Floats;
 
 // sums[x] += weight * the bytes of row[x], and what is left of each pixel,
-// (256 - weight) times it, to rest[x] when `rest` is there. The bytes are
-// multiplied in 16 bits (255 x 256 fits), four pixels at a time where the
-// processor has SSE2.
+// (256 - weight) times it, into rest[x] when `rest` is there: the first
+// sums of the next target row, which only the last source row of a target
+// row reaches. The bytes are multiplied in 16 bits (255 x 256 fits), four
+// pixels at a time where the processor has SSE2.
 void addWeighted(Lanes* sums, Lanes* rest, const QRgb* row, int width, quint16 weight)
 {
     int x = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128(), factor = _mm_set1_epi16(qint16(weight));
-    const auto add = [&](Lanes* to, __m128i low, __m128i high) {
-        auto* at = reinterpret_cast<__m128i*>(to + x);
+    const auto add = [&](__m128i low, __m128i high) {
+        auto* at = reinterpret_cast<__m128i*>(sums + x);
         _mm_store_si128(at, _mm_add_epi32(_mm_load_si128(at), _mm_unpacklo_epi16(low, zero)));
         _mm_store_si128(at + 1, _mm_add_epi32(_mm_load_si128(at + 1), _mm_unpackhi_epi16(low, zero)));
         _mm_store_si128(at + 2, _mm_add_epi32(_mm_load_si128(at + 2), _mm_unpacklo_epi16(high, zero)));
         _mm_store_si128(at + 3, _mm_add_epi32(_mm_load_si128(at + 3), _mm_unpackhi_epi16(high, zero)));
     };
+    const auto put = [&](__m128i low, __m128i high) {
+        auto* at = reinterpret_cast<__m128i*>(rest + x);
+        _mm_store_si128(at, _mm_unpacklo_epi16(low, zero));
+        _mm_store_si128(at + 1, _mm_unpackhi_epi16(low, zero));
+        _mm_store_si128(at + 2, _mm_unpacklo_epi16(high, zero));
+        _mm_store_si128(at + 3, _mm_unpackhi_epi16(high, zero));
+    };
     for (; x + 4 <= width; x += 4) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
         const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
         const __m128i lowMine = _mm_mullo_epi16(low, factor), highMine = _mm_mullo_epi16(high, factor);
-        add(sums, lowMine, highMine);
+        add(lowMine, highMine);
         if (rest)
-            add(rest, _mm_sub_epi16(_mm_slli_epi16(low, 8), lowMine), _mm_sub_epi16(_mm_slli_epi16(high, 8), highMine));
+            put(_mm_sub_epi16(_mm_slli_epi16(low, 8), lowMine), _mm_sub_epi16(_mm_slli_epi16(high, 8), highMine));
     }
 #endif
     for (; x < width; ++x) {
@@ -45,7 +53,7 @@ void addWeighted(Lanes* sums, Lanes* rest, const QRgb* row, int width, quint16 w
         const Lanes pixel = __builtin_convertvector(bytes, Lanes);
         sums[x] += pixel * quint32(weight);
         if (rest)
-            rest[x] += pixel * quint32(256 - weight);
+            rest[x] = pixel * quint32(256 - weight);
     }
 }
 
@@ -132,8 +140,9 @@ void AreaReducer::addRow(int y, const QRgb* row)
     const Share share = rows_[std::size_t(y)];
     while (emitted_ < share.target)
         emitRow();
-    addWeighted(current_.data(), share.first < 256 ? next_.data() : nullptr, row, source_.width(),
-                quint16(share.first));
+    const bool reachesNext = share.first < 256;
+    addWeighted(current_.data(), reachesNext ? next_.data() : nullptr, row, source_.width(), quint16(share.first));
+    nextHeld_ = nextHeld_ || reachesNext;
 }
 
 // The target row from the summed source rows, column by column: the source
@@ -160,8 +169,12 @@ void AreaReducer::emitRow()
         carried = edge * column.rest;
         out[x] = packed(total * column.scale * rowScale) | 0xff000000u;
     }
+    // The next row's sums start from what its first source row left, or
+    // from nothing when that row starts it exactly (rare: the shares meet).
     current_.swap(next_);
-    std::fill(next_.begin(), next_.end(), Lanes{});
+    if (!nextHeld_)
+        std::fill(current_.begin(), current_.end() - 1, Lanes{});
+    nextHeld_ = false;
     ++emitted_;
 }
 

@@ -64,6 +64,7 @@ private:
     // rows are summed before columns, so that the work done for every
     // source row is plain sums along it.
     std::vector<Lanes> current_, next_;
-    int emitted_ = 0; // target rows done
+    bool nextHeld_ = false; // next_ holds what a source row left for the next target row
+    int emitted_ = 0;       // target rows done
     QImage image_;
 };
