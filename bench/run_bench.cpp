@@ -10,10 +10,14 @@
 //                               against 2,000 of them, each count in a
 //                               process of its own: ms per image and peak
 //                               resident memory (VmHWM)
+//   run_bench --modern [runs]   the same 200 JPEGs, the classic run against
+//                               the modern presentation's (its thumbnails
+//                               and pages), on one and on every worker
 #include "bench/bench_support.h"
 #include "jobs/job_runner.h"
 #include "jobs/run_and_wait.h"
 #include "slides/image_list.h"
+#include "slides/modern/modern_run.h"
 #include "slides/slide_run.h"
 #include "tests/probe/picture_writer.h"
 
@@ -38,10 +42,12 @@ namespace {
 enum class Kind { Jpeg, Png };
 
 // One whole generation run on `workers`, as the window starts it, waited for to its end.
-void runSlides(int workers, const SlideRun& run)
+void runSlides(int workers, const SlideRun& run, bool modern = false)
 {
     JobRunner runner(workers);
-    runAndWait(runner, slideGenerationJob(runner, run, [](int, const Picture&) {}, {}));
+    const PictureShown shown = [](int, const Picture&) {};
+    runAndWait(runner, modern ? modernGenerationJob(runner, {run, QStringLiteral("Album"), {}}, shown, {})
+                              : slideGenerationJob(runner, run, shown, {}));
 }
 
 QByteArray photo(Kind kind, int width, int height)
@@ -72,7 +78,7 @@ struct Slideshow {
     // Into the slideshow folder over the pages of the run before, or, when
     // `fresh`, into a new empty folder: replacing a file costs more than
     // creating one (ext4 starts writing the new data out at the rename).
-    void run(int workers, bool fresh) const
+    void run(int workers, bool fresh, bool modern = false) const
     {
         static int runs = 0;
         QString pages = folder;
@@ -80,7 +86,7 @@ struct Slideshow {
             pages = folder + QString::asprintf("/fresh-%d", ++runs);
             QDir().mkdir(pages);
         }
-        runSlides(workers, {pages, images, listImageFolder(images), QStringLiteral("5"), false});
+        runSlides(workers, {pages, images, listImageFolder(images), QStringLiteral("5"), false}, modern);
     }
 
     void bareDecodes() const
@@ -224,6 +230,28 @@ int photos(int runs)
     return 0;
 }
 
+// The modern presentation's run against the classic one on the same 200
+// photos, each into a fresh folder.
+int modernAgainstClassic(int runs)
+{
+    const int all = QThread::idealThreadCount();
+    QTemporaryDir root;
+    const Slideshow show(root.filePath(QStringLiteral("200")), 200, Kind::Jpeg, 1200, 810);
+    const std::vector<Timing> t = timings(runs, {[&] { show.run(1, true); }, [&] { show.run(1, true, true); },
+                                                 [&] { show.run(all, true); }, [&] { show.run(all, true, true); }});
+    std::printf("200 JPEG 1200 x 810, median of %d runs, ms per image (wall / processor):\n", runs);
+    for (int workers = 0; workers < 2; ++workers) {
+        const Timing& classic = t[std::size_t(2 * workers)];
+        const Timing& viewer = t[std::size_t(2 * workers + 1)];
+        std::printf("  %-12s classic %7.3f / %7.3f   modern %7.3f / %7.3f   modern / classic: wall %.2f, "
+                    "processor %.2f\n",
+                    workers == 0 ? "1 worker" : "all workers", classic.wall / 200, classic.cpu / 200,
+                    viewer.wall / 200, viewer.cpu / 200, viewer.wall / classic.wall, viewer.cpu / classic.cpu);
+    }
+    std::printf("goal: modern / classic <= 1.3\n");
+    return 0;
+}
+
 int peakChild(const QString& folder, const QString& images)
 {
     runSlides(QThread::idealThreadCount(), {folder, images, listImageFolder(images), QStringLiteral("5"), false});
@@ -240,6 +268,8 @@ int main(int argc, char** argv)
         return peakChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 4 && std::strcmp(argv[1], "--count") == 0)
         return countChild(std::atoi(argv[2]), std::max(1, std::atoi(argv[3])));
+    if (argc >= 2 && std::strcmp(argv[1], "--modern") == 0)
+        return modernAgainstClassic(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
     if (argc >= 2 && std::strcmp(argv[1], "--photos") == 0)
         return photos(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;

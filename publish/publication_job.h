@@ -11,6 +11,9 @@
 struct PublicationRequest {
     QString slideshowFolder;
     QString zipName; // CBZIP's file name, sent when the slideshow folder has it
+    // The modern presentation's files are sent, not the classic slide pages
+    // (slideshowFiles()).
+    bool modern = false;
     PublicationTarget target;
     QString password;       // held in memory only; empty for SFTP: the SSH agent or the user's keys
     // The user's own files (userPublicationRequest()), or a test's:

@@ -1,6 +1,7 @@
 #include "publish/publication_plan.h"
 
 #include "folder/slideshow_folder.h"
+#include "text/path.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,30 +55,48 @@ bool sameContent(const PublishedFile& a, const PublishedFile& b)
 
 } // namespace
 
+const QStringList& publishedFolders()
+{
+    static const QStringList folders{imageFolderName, doubleImageFolderName, thumbnailFolderName};
+    return folders;
+}
+
 QList<PublishedFile> slideshowFiles(const QString& slideshowFolder, const QString& zipName,
-                                    const QMap<QString, PublishedDigest>& known)
+                                    const QMap<QString, PublishedDigest>& known,
+                                    const std::optional<QStringList>& modernPhotoPages)
 {
     if (slideshowFolder.isEmpty())
         return {};
     QList<PublishedFile> files;
-    const QDir images(imageFolderOf(slideshowFolder));
-    for (const QString& name : images.entryList(QDir::Files, QDir::Name))
-        addFile(files, slideshowFolder, imageFolderName + u'/' + name, known);
+    const QStringList folders = modernPhotoPages ? publishedFolders() : QStringList{imageFolderName};
+    for (const QString& folder : folders)
+        for (const QString& name : QDir(joinPath(slideshowFolder, folder)).entryList(QDir::Files, QDir::Name))
+            addFile(files, slideshowFolder, folder + u'/' + name, known);
     if (!zipName.isEmpty() && !zipName.startsWith(u'.') && !zipName.contains(u'/'))
         addFile(files, slideshowFolder, zipName, known);
 
-    // The slide pages in the order of their numbers, each image's two together.
-    static const QRegularExpression page(QStringLiteral("^(\\d+)-(auto|manu)\\.html$"));
-    QList<QPair<qint64, QString>> pages;
-    for (const QString& name : QDir(slideshowFolder).entryList(QDir::Files)) {
-        const QRegularExpressionMatch match = page.match(name);
-        if (match.hasMatch())
-            pages.append({match.captured(1).toLongLong(), name});
+    static const QRegularExpression slidePage(QStringLiteral("^(\\d+)-(auto|manu)\\.html$"));
+    if (modernPhotoPages) {
+        for (const QString& name : {viewerScriptName, viewerStyleName})
+            addFile(files, slideshowFolder, name, known);
+        for (const QString& name : *modernPhotoPages)
+            if (!name.startsWith(u'.') && !name.contains(u'/') && name.endsWith(QStringLiteral(".html"))
+                && !slidePage.match(name).hasMatch() && name != overviewPageName && name != coverPageName)
+                addFile(files, slideshowFolder, name, known);
+        addFile(files, slideshowFolder, overviewPageName, known);
+    } else {
+        // The slide pages in the order of their numbers, each image's two together.
+        QList<QPair<qint64, QString>> pages;
+        for (const QString& name : QDir(slideshowFolder).entryList(QDir::Files)) {
+            const QRegularExpressionMatch match = slidePage.match(name);
+            if (match.hasMatch())
+                pages.append({match.captured(1).toLongLong(), name});
+        }
+        std::sort(pages.begin(), pages.end());
+        for (const auto& [number, name] : std::as_const(pages))
+            addFile(files, slideshowFolder, name, known);
     }
-    std::sort(pages.begin(), pages.end());
-    for (const auto& [number, name] : std::as_const(pages))
-        addFile(files, slideshowFolder, name, known);
-    addFile(files, slideshowFolder, QStringLiteral("index.html"), known);
+    addFile(files, slideshowFolder, coverPageName, known);
     return files;
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // A file of the slideshow as it is to be published: its path below the
 // slideshow folder ("index.html", "images_h810/001-a.jpg"), its size and
 // the SHA-256 of its content.
@@ -19,16 +21,27 @@ struct PublishedFile {
     bool operator==(const PublishedFile&) const = default;
 };
 
+// The folders of a slideshow folder whose files a publication sends, in
+// the order it sends them: the images, then, in the modern presentation,
+// the images at twice their size and the overview's thumbnails.
+const QStringList& publishedFolders();
+
 // The files of a slideshow folder that a publication sends: the cover page,
 // the slide pages ("{N}-auto.html", "{N}-manu.html"), the images of
-// "images_h810" and the ZIP named `zipName` when it is there. Never the
-// record, a hidden or temporary file, or anything else the user keeps in
-// the folder. Ordered as they are to be sent: images first, then the ZIP,
-// the slide pages, and the cover page last, so that a visitor never
-// follows a link to a file not yet there. A file whose size and time are
-// those `known` has for it keeps the SHA-256 given there, unread.
+// "images_h810" and the ZIP named `zipName` when it is there. In the
+// modern presentation, with `modernPhotoPages` its photo pages (as the
+// record names those its run wrote), instead of the slide pages: the files
+// of every folder of publishedFolders(), the shared script and style
+// sheet, the photo pages and the overview. Never the record, a hidden or
+// temporary file, or anything else the user keeps in the folder. Ordered as
+// they are to be sent: the folders' files first, then the ZIP, the script
+// and style sheet, the pages, the overview, and the cover page last, so
+// that a visitor never follows a link to a file not yet there. A file whose
+// size and time are those `known` has for it keeps the SHA-256 given there,
+// unread.
 QList<PublishedFile> slideshowFiles(const QString& slideshowFolder, const QString& zipName,
-                                    const QMap<QString, PublishedDigest>& known = {});
+                                    const QMap<QString, PublishedDigest>& known = {},
+                                    const std::optional<QStringList>& modernPhotoPages = std::nullopt);
 
 // What a publication does on the server, worked out from the slideshow's
 // files, what the last publication of this slideshow put there, and the

@@ -51,7 +51,7 @@ private:
     void recordWaiting(const QList<PublishedFile>& send);
     void clearStaging(const QList<PublishedFile>& send);
     void send(const QList<PublishedFile>& files);
-    void moveImagesIntoPlace(const QList<PublishedFile>& images);
+    void moveFoldersIntoPlace(const QList<PublishedFile>& files);
     void moveIntoPlace(const QString& from, const QString& to, const QList<PublishedFile>& moved, bool whole = false);
     void remove(const QStringList& paths);
     void step(int onTheWay = 0);
@@ -90,10 +90,9 @@ private:
     // The folder that holds a target not there yet, and the name there of
     // the one beside it.
     QString parentFs_, besideName_;
-    // The waiting images under the target's own definition: a folder that
-    // neither holds nor is held by the target's image folder, so that it
-    // can take that folder's name in one rename.
-    QString stagingImages_;
+    // The slideshow's folders this publication writes in: the images'
+    // always, the others when the slideshow has files there.
+    QStringList folders_;
     // Where the files wait, once the server was looked at under the lock.
     std::optional<WaitingFolder> waitingFolder_;
     bool besideMade_ = false; // the folder beside the target, made by this publication
@@ -147,6 +146,45 @@ QStringList pathsOf(const QList<PublishedFile>& files)
     return paths;
 }
 
+// The modern presentation's photo pages, as the record names those its
+// run wrote; the rest of what it names are thumbnails, in their folder.
+QStringList photoPagesOf(const SlideshowRecord& record)
+{
+    QStringList pages;
+    for (const QString& path : record.modernFiles.keys())
+        if (!path.contains(u'/'))
+            pages.append(path);
+    return pages;
+}
+
+// The folder of publishedFolders() a file of the slideshow is in; empty for
+// one right in the slideshow folder.
+QString folderOf(const PublishedFile& file)
+{
+    const qsizetype slash = file.path.indexOf(u'/');
+    return slash < 0 ? QString() : file.path.left(slash);
+}
+
+// The order in which the files take their names, each step once the one
+// before is done: the folders' (images and thumbnails), the shared script
+// and style sheet, the pages with the ZIP, the overview that links the
+// photo pages, the cover page that links them all. A visitor never follows
+// a link to a file not yet there.
+enum class Step { folders, assets, pages, overview, cover };
+
+Step placingStep(const PublishedFile& file)
+{
+    if (!folderOf(file).isEmpty())
+        return Step::folders;
+    if (file.path == viewerScriptName || file.path == viewerStyleName)
+        return Step::assets;
+    if (file.path == overviewPageName)
+        return Step::overview;
+    if (file.path == coverPageName)
+        return Step::cover;
+    return Step::pages;
+}
+
 bool validHost(const QString& host)
 {
     return !host.isEmpty() && !host.startsWith(u'-') &&
@@ -190,8 +228,10 @@ PublicationOutcome Publishing::run()
     if (QHostInfo::fromName(host_).addresses().isEmpty())
         throw Error(QStringLiteral("Serveur inconnu: %1.").arg(host_));
     // The local files are read and hashed while the server is reached.
-    std::future<QList<PublishedFile>> local =
-        std::async(std::launch::async, slideshowFiles, request_.slideshowFolder, request_.zipName, manifest_);
+    const std::optional<QStringList> photoPages =
+        request_.modern ? std::optional(photoPagesOf(record)) : std::nullopt;
+    std::future<QList<PublishedFile>> local = std::async(std::launch::async, slideshowFiles, request_.slideshowFolder,
+                                                         request_.zipName, manifest_, photoPages);
     options_ = trust_.check(session_ ? session_->folder() : QString());
     if (trust_.declined()) {
         outcome_.declined = true;
@@ -202,13 +242,16 @@ PublicationOutcome Publishing::run()
     remote_ = login(*session_);
     calls_.use(*session_, hooks_.cancelled, secrets());
     fs_ = remoteFs(target_, remote_);
-    stagingImages_ = below(below(fs_, staging), imageFolderName);
 
     // What the target holds, links left out: none when it is not there yet.
     const std::optional<ServerListing> seen = calls_.list(fs_, true);
     const QList<PublishedFile> files = local.get();
-    for (const PublishedFile& file : files)
+    folders_ = {imageFolderName};
+    for (const PublishedFile& file : files) {
         local_.insert(file.path, file);
+        if (const QString folder = folderOf(file); !folder.isEmpty() && !folders_.contains(folder))
+            folders_.append(folder);
+    }
     // A publication that has nothing to change on the server takes no lock.
     if (seen && left_.isEmpty() && !seen->folders.contains(staging) && !seen->files.contains(staging)) {
         QMap<QString, PublishedDigest> manifest = manifest_;
@@ -365,8 +408,9 @@ void Publishing::prepareBeside(const QString& name)
     besideMade_ = true;
 }
 
-// The target's waiting folder and image folder are folders or not there;
-// its links are noted, so that no file of the slideshow goes through one.
+// The target's waiting folder and the slideshow's folders there are
+// folders or not there; its links are noted, so that no file of the
+// slideshow goes through one.
 void Publishing::lookInTarget()
 {
     links_ = linksAmong(calls_.list(followingLinks(fs_), false).value_or(ServerListing{}), server_);
@@ -376,12 +420,14 @@ void Publishing::lookInTarget()
     };
     if (notAFolderThere(staging))
         throw notMadeByKelvora(shown(staging), host_);
-    if (notAFolderThere(imageFolderName))
-        throw notAFolder(shown(imageFolderName), host_);
-    if (server_.folders.contains(imageFolderName)) {
-        const ServerListing images = calls_.list(followingLinks(fs_), false, imageFolderName).value_or(ServerListing{});
-        for (const QString& link : linksAmong(images, server_.within(imageFolderName)))
-            links_.insert(imageFolderName + u'/' + link);
+    for (const QString& folder : std::as_const(folders_)) {
+        if (notAFolderThere(folder))
+            throw notAFolder(shown(folder), host_);
+        if (!server_.folders.contains(folder))
+            continue;
+        const ServerListing held = calls_.list(followingLinks(fs_), false, folder).value_or(ServerListing{});
+        for (const QString& link : linksAmong(held, server_.within(folder)))
+            links_.insert(folder + u'/' + link);
     }
     if (server_.folders.contains(staging))
         openWaiting(fs_, staging, server_.within(staging));
@@ -407,11 +453,13 @@ void Publishing::lookBeside()
 void Publishing::openWaiting(const QString& fs, const QString& name, const ServerListing& held)
 {
     waitingFolder_->open(calls_, fs, name, held);
-    // The images would be sent into a link that no listing shows: Apache's
+    // The files would be sent into a link that no listing shows: Apache's
     // WebDAV writes through one, and deletes what it leads to.
-    const QString images = name + u'/' + imageFolderName;
-    if (!held.folders.contains(imageFolderName) && unlisted(fs, images))
-        throw notAFolder(fs == fs_ ? shown(images) : shown("../" + images), host_);
+    for (const QString& folder : std::as_const(folders_)) {
+        const QString waiting = name + u'/' + folder;
+        if (!held.folders.contains(folder) && unlisted(fs, waiting))
+            throw notAFolder(fs == fs_ ? shown(waiting) : shown("../" + waiting), host_);
+    }
     for (auto file = held.files.begin(); file != held.files.end(); ++file)
         server_.files.insert(staging + u'/' + file.key(), file.value());
 }
@@ -442,15 +490,10 @@ void Publishing::carryOut(const PublicationPlan& plan)
             waitingFolder_->gone();
         return;
     }
-    // Images, then the pages that show them and the ZIP, then the cover
-    // page that links the pages: a visitor never follows a link to a file
-    // not yet there.
-    const auto image = [](const PublishedFile& file) { return file.path.startsWith(imageFolderName + u'/'); };
-    const auto cover = [](const PublishedFile& file) { return file.path == u"index.html"; };
-    moveImagesIntoPlace(filesWhere(plan.send, image));
-    moveIntoPlace(stagingFs_, fs_,
-                  filesWhere(plan.send, [&](const PublishedFile& file) { return !image(file) && !cover(file); }));
-    moveIntoPlace(stagingFs_, fs_, filesWhere(plan.send, cover));
+    moveFoldersIntoPlace(plan.send);
+    for (const Step placing : {Step::assets, Step::pages, Step::overview, Step::cover})
+        moveIntoPlace(stagingFs_, fs_,
+                      filesWhere(plan.send, [&](const PublishedFile& file) { return placingStep(file) == placing; }));
     if (waitingFolder_->sent()) {
         calls_.call("operations/rmdirs", {{"fs", stagingFs_}, {"remote", ""}, {"leaveRoot", false}});
         waitingFolder_->gone();
@@ -528,14 +571,21 @@ void Publishing::send(const QList<PublishedFile>& files)
                   [&](int sent) { step(std::min(sent, int(files.size()))); });
 }
 
-// A server without the image folder gets it whole, by one rename of the
-// folder the images waited in, where the protocol has one.
-void Publishing::moveImagesIntoPlace(const QList<PublishedFile>& images)
+// The files of each of the slideshow's folders, in the order of
+// publishedFolders(). A folder the server does not have comes whole, by one
+// rename of the folder its files waited in, under the target's own
+// definition: a folder that neither holds nor is held by the target's, so
+// that it can take that name in one rename.
+void Publishing::moveFoldersIntoPlace(const QList<PublishedFile>& files)
 {
-    if (server_.folders.contains(imageFolderName))
-        moveIntoPlace(stagingFs_, fs_, images);
-    else
-        moveIntoPlace(stagingImages_, below(fs_, imageFolderName), images, true);
+    for (const QString& folder : publishedFolders()) {
+        const QList<PublishedFile> held =
+            filesWhere(files, [&](const PublishedFile& file) { return folderOf(file) == folder; });
+        if (server_.folders.contains(folder))
+            moveIntoPlace(stagingFs_, fs_, held);
+        else
+            moveIntoPlace(below(below(fs_, staging), folder), below(fs_, folder), held, true);
+    }
 }
 
 // Moves from the waiting folder `from` to `to` the files `moved`; or,

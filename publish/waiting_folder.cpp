@@ -1,6 +1,6 @@
 #include "publish/waiting_folder.h"
 
-#include "folder/slideshow_folder.h"
+#include "publish/publication_plan.h"
 #include "publish/server_folders.h"
 
 #include <algorithm>
@@ -23,13 +23,15 @@ void WaitingFolder::open(ServerCalls& calls, const QString& fs, const QString& n
     QStringList foreign;
     for (const QString& link : linksAmong(calls.list(following, false, name).value_or(ServerListing{}), held))
         foreign.append(link);
-    if (held.folders.contains(imageFolderName)) {
-        const ServerListing images = calls.list(following, false, name + u'/' + imageFolderName).value_or(ServerListing{});
-        for (const QString& link : linksAmong(images, held.within(imageFolderName)))
-            foreign.append(imageFolderName + u'/' + link);
+    for (const QString& folder : publishedFolders()) {
+        if (!held.folders.contains(folder))
+            continue;
+        const ServerListing inside = calls.list(following, false, name + u'/' + folder).value_or(ServerListing{});
+        for (const QString& link : linksAmong(inside, held.within(folder)))
+            foreign.append(folder + u'/' + link);
     }
     for (const QString& folder : held.folders)
-        if (folder != imageFolderName)
+        if (!publishedFolders().contains(folder))
             foreign.append(folder);
     for (auto file = held.files.keyBegin(); file != held.files.keyEnd(); ++file)
         if (!ours_.contains(*file))

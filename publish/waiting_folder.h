@@ -12,8 +12,8 @@
 // ".kelvora-envoi" in the target, or ".kelvora-envoi-{name}" beside a
 // target not there yet. One that is there already is used only when the
 // record says a publication of this slideshow left it, and only when it
-// is a folder holding nothing else: no link, no folder but the images'
-// one, no file the record does not name. Of what it holds, only those
+// is a folder holding nothing else: no link, no folder but those of
+// publishedFolders(), no file the record does not name. Of what it holds, only those
 // files are Kelvora's to remove.
 class WaitingFolder {
 public:

@@ -1,5 +1,6 @@
 #include "record/slideshow_record.h"
 
+#include "folder/slideshow_folder.h"
 #include "record/import_journal.h"
 #include "record/record_lock.h"
 #include "text/atomic_file.h"
@@ -248,6 +249,38 @@ bool isPlainName(const QString& name)
     return !name.isEmpty() && !name.contains(u'/') && name != u"." && name != u"..";
 }
 
+// A photo page of the modern presentation, or one of its thumbnails.
+bool isModernFile(const QString& path)
+{
+    const QString thumbnails = thumbnailFolderName + u'/';
+    return isPlainName(path) || (path.startsWith(thumbnails) && isPlainName(path.mid(thumbnails.size())));
+}
+
+QJsonObject stampsJson(const QMap<QString, FileStamp>& stamps)
+{
+    QJsonObject json;
+    for (auto stamp = stamps.begin(); stamp != stamps.end(); ++stamp)
+        json.insert(stamp.key(), stampJson(stamp.value()));
+    return json;
+}
+
+// The files `key` names with their stamps, each a path `valid` accepts,
+// else the record fails with `invalid` and the path.
+QMap<QString, FileStamp> stampsFromJson(const QJsonObject& root, const char* key, bool (*valid)(const QString&),
+                                        const char* invalid)
+{
+    QMap<QString, FileStamp> stamps;
+    if (!root.contains(QLatin1String(key)))
+        return stamps;
+    const QJsonObject files = Reader::object(root.value(QLatin1String(key)), key);
+    for (auto file = files.begin(); file != files.end(); ++file) {
+        if (!valid(file.key()))
+            Reader::fail(QStringLiteral("%1: \"%2\"").arg(QString::fromUtf8(invalid), file.key()));
+        stamps.insert(file.key(), Reader::stamp(file.value(), key));
+    }
+    return stamps;
+}
+
 } // namespace
 
 FileStamp linkStampOf(const QByteArray& path)
@@ -276,12 +309,10 @@ QByteArray SlideshowRecord::toJson(QJsonDocument::JsonFormat format) const
     for (auto caption = captions.begin(); caption != captions.end(); ++caption)
         texts.insert(caption.key(), caption.value());
     json.insert("captions", texts);
-    if (!archives.isEmpty()) {
-        QJsonObject zips;
-        for (auto archive = archives.begin(); archive != archives.end(); ++archive)
-            zips.insert(archive.key(), stampJson(archive.value()));
-        json.insert("archives", zips);
-    }
+    if (!archives.isEmpty())
+        json.insert("archives", stampsJson(archives));
+    if (!modernFiles.isEmpty())
+        json.insert("modernFiles", stampsJson(modernFiles));
     if (fields)
         json.insert("fields", fieldsJson(*fields, more.value("fields").toObject()));
     if (publication)
@@ -308,6 +339,7 @@ SlideshowRecord SlideshowRecord::fromJson(const QByteArray& json)
     record.more.remove("imported");
     record.more.remove("captions");
     record.more.remove("archives");
+    record.more.remove("modernFiles");
     if (root.contains("fields")) {
         const QJsonObject fields = Reader::object(root.value("fields"), "fields");
         record.fields = fieldsFromJson(fields);
@@ -336,13 +368,8 @@ SlideshowRecord SlideshowRecord::fromJson(const QByteArray& json)
             Reader::fail(QStringLiteral("nom d'image invalide: \"%1\"").arg(image.key()));
         record.imported.insert(image.key(), imageFromJson(Reader::object(image.value(), "imported")));
     }
-    const QJsonObject archives = root.contains("archives") ? Reader::object(root.value("archives"), "archives")
-                                                           : QJsonObject();
-    for (auto archive = archives.begin(); archive != archives.end(); ++archive) {
-        if (!isPlainName(archive.key()))
-            Reader::fail(QStringLiteral("nom de fichier ZIP invalide: \"%1\"").arg(archive.key()));
-        record.archives.insert(archive.key(), Reader::stamp(archive.value(), "archives"));
-    }
+    record.archives = stampsFromJson(root, "archives", isPlainName, "nom de fichier ZIP invalide");
+    record.modernFiles = stampsFromJson(root, "modernFiles", isModernFile, "fichier de la visionneuse invalide");
     return record;
 }
 

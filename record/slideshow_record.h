@@ -109,6 +109,13 @@ struct SlideshowRecord {
     // The ZIPs of the originals it wrote, by file name in the slideshow
     // folder, each as written, taken before it took its name.
     QMap<QString, FileStamp> archives;
+    // The photo pages and the thumbnails the modern presentation's run
+    // wrote, by path below the slideshow folder ("tour.html",
+    // "vignettes/002-Tour.jpg"), each as written, taken before it took its
+    // name: what a later run may remove once its photo is gone, and what a
+    // publication sends as the photo pages. Written only when there is one,
+    // so that a classic slideshow's record stays as it was.
+    QMap<QString, FileStamp> modernFiles;
     std::optional<SlideshowFields> fields;
     std::optional<Publication> publication;
     QJsonObject more;

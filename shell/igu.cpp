@@ -298,6 +298,7 @@ void TForm1::ButtonPublierClick()
     request.slideshowFolder = folder;
     if (selectionIndex(CBZIP) == 0)
         request.zipName = EdFilenameZip->text();
+    request.modern = presentationAt(CBPresentation->currentIndex()) == Presentation::Modern;
     request.target = target;
     request.password = EdMotDePasse->text();
 

@@ -16,15 +16,19 @@ struct ModernRun {
     QString publicAddress; // where the slideshow folder is seen online; empty when unknown
 };
 
-// The run as a job for `runner`: each listed image probed and its overview
-// thumbnail (thumbnailSize(), from the image itself) written under a hidden
-// name on the workers, put in place on the runner's thread as the image's
-// turn in the list comes, after `shown`; once every image is delivered, the
-// photo pages, the overview page and the shared script and style sheet are
-// written, each replaced atomically, on a worker. Every page names all the
-// photos, so a run that stops, at an image that cannot be probed or read
-// or at a cancel, writes no page: the pages of the run before stay whole.
+// The run as a job for `runner`: each listed image probed, and its overview
+// thumbnail (thumbnailSize(), from the image itself) and its photo page
+// written under hidden names on the workers; the thumbnail is put in place
+// on the runner's thread as the image's turn in the list comes, after
+// `shown`. Once every image is delivered, the photo pages take their names
+// and the overview page and the shared script and style sheet are written,
+// each replaced atomically, on a worker. Every page names all the photos,
+// so a run that stops, at an image that cannot be probed or read or at a
+// cancel, puts no page in place: the pages of the run before stay whole.
 // A photo has its 2x image when the slideshow's 2x folder holds a file of
-// its name. What was written is put on disk before `finished`.
+// its name. The photo pages and thumbnails written are noted in the
+// slideshow's record, and a run that wrote every page removes those of
+// photos no longer in the list that the program wrote (keepModernFiles()).
+// What was written is put on disk before `finished`.
 JobRunner::Job modernGenerationJob(const JobRunner& runner, const ModernRun& run, PictureShown shown,
                                    std::function<void(const JobRunner::Result&)> finished);

@@ -87,8 +87,12 @@ QString delayControl(int delay)
 
 QStringList photoPage(const ModernShow& show, qsizetype index)
 {
+    return photoPage(show, index, show.photos[index]);
+}
+
+QStringList photoPage(const ModernShow& show, qsizetype index, const ModernPhoto& photo)
+{
     const QList<ModernPhoto>& photos = show.photos;
-    const ModernPhoto& photo = photos[index];
     const ModernPhoto* previous = index > 0 ? &photos[index - 1] : nullptr;
     const ModernPhoto* next = index + 1 < photos.size() ? &photos[index + 1] : nullptr;
     const int delay = std::max(1, show.delaySeconds);

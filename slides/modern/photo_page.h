@@ -17,3 +17,8 @@
 // photo named on the "suivante" link. The sharing tags come with a public
 // address. Lines, for writeTextPage().
 QStringList photoPage(const ModernShow& show, qsizetype index);
+
+// The same with `photo` in the place of show.photos[index]: of the other
+// photos, a page needs neither their sizes nor their captions, so a run
+// composes it as soon as it knows its own photo.
+QStringList photoPage(const ModernShow& show, qsizetype index, const ModernPhoto& photo);

@@ -7,6 +7,7 @@
 // they leave by longjmp. The functions holding a setjmp are kept to C: no
 // object with a destructor lives in them or in anything they call, and no
 // local changed after setjmp is read after the jump.
+#include "slides/probe/area_reducer.h"
 #include "slides/probe/decoders.h"
 #include "slides/probe/preview_reducer.h"
 #include "slides/probe/preview_size.h"
@@ -36,6 +37,9 @@ constexpr unsigned scaleDenominator = 8;
 
 // Large enough that a read costs little beside the decoding of its bytes.
 constexpr std::size_t chunkBytes = 256 * 1024;
+
+// Decoded rows handed to a reduction at once.
+constexpr JDIMENSION batchBytes = 32 * 1024;
 
 // Pixels written as QRgb words in memory.
 constexpr J_COLOR_SPACE rgbOutput = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
@@ -149,8 +153,9 @@ bool isCmyk(J_COLOR_SPACE space)
 }
 
 // Reads the header and starts decompressing at the smallest scale whose
-// output covers the preview in both dimensions. False when libjpeg fails.
-bool start(JpegSession& session)
+// output covers the preview in both dimensions, and the size `reduced`
+// gives when there is one. False when libjpeg fails.
+bool start(JpegSession& session, ReducedSize reduced)
 {
     jpeg_decompress_struct& info = session.info;
     if (setjmp(session.failure))
@@ -163,15 +168,22 @@ bool start(JpegSession& session)
 
     // CMYK has no direct conversion to RGB in libjpeg; its rows are converted here.
     info.out_color_space = isCmyk(info.jpeg_color_space) ? JCS_CMYK : rgbOutput;
-    const QSize preview = previewDrawSize(qint32(info.image_width), qint32(info.image_height));
+    QSize cover = previewDrawSize(qint32(info.image_width), qint32(info.image_height));
+    if (reduced)
+        cover = cover.expandedTo(reduced(int(info.image_width), int(info.image_height)));
     info.scale_denom = scaleDenominator;
     for (info.scale_num = 1; info.scale_num < scaleDenominator; ++info.scale_num) {
         jpeg_calc_output_dimensions(&info);
-        if (info.output_width >= JDIMENSION(preview.width()) && info.output_height >= JDIMENSION(preview.height()))
+        if (info.output_width >= JDIMENSION(cover.width()) && info.output_height >= JDIMENSION(cover.height()))
             break;
     }
     jpeg_start_decompress(&info);
-    session.rowCount = JDIMENSION(info.rec_outbuf_height);
+    // One row group at a time for the preview alone. A reduction besides
+    // it takes batches of about 32 KiB, so that libjpeg's working data and
+    // the reducer's each stay in the processor's caches for a batch rather
+    // than evicting each other at every row.
+    const JDIMENSION group = JDIMENSION(info.rec_outbuf_height);
+    session.rowCount = reduced ? std::max(group, batchBytes / (info.output_width * 4) / group * group) : group;
     session.rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                              info.output_width * 4, session.rowCount);
     return true;
@@ -211,12 +223,13 @@ bool scanDataEnded(const jpeg_decompress_struct& info)
     return marker >= firstFrameMarker && (marker < JPEG_RST0 || marker > JPEG_RST0 + 7);
 }
 
-// Decodes the rows into `reducer`. Once a single-scan picture's data has
-// ended (a truncated file's too: libjpeg then feeds itself an end marker),
-// only the iMCU rows under way can still hold picture data, so the rows
-// after them, as many as the header claims, are not decoded. False when
-// libjpeg fails.
-bool readRows(JpegSession& session, PreviewReducer& reducer)
+// Decodes the rows into `reducer` (a PreviewReducer or an AreaReducer).
+// Once a single-scan picture's data has ended (a truncated file's too:
+// libjpeg then feeds itself an end marker), only the iMCU rows under way
+// can still hold picture data, so the rows after them, as many as the
+// header claims, are not decoded. False when libjpeg fails.
+template <typename Reducer>
+bool readRows(JpegSession& session, Reducer& reducer)
 {
     jpeg_decompress_struct& info = session.info;
     if (setjmp(session.failure))
@@ -226,18 +239,24 @@ bool readRows(JpegSession& session, PreviewReducer& reducer)
     // Output lags decoding by up to one iMCU row (context rows for smooth upsampling).
     const JDIMENSION rowsUnderWay = 2 * JDIMENSION(info.max_v_samp_factor * info.min_DCT_scaled_size);
     JDIMENSION dataEnd = info.output_height;
-    while (info.output_scanline < dataEnd) {
+    bool ended = false;
+    while (!ended && info.output_scanline < dataEnd) {
         const JDIMENSION first = info.output_scanline;
-        const JDIMENSION read = jpeg_read_scanlines(&info, session.rows, session.rowCount);
+        JDIMENSION read = 0;
+        while (read < session.rowCount && info.output_scanline < dataEnd) {
+            const JDIMENSION more = jpeg_read_scanlines(&info, session.rows + read, session.rowCount - read);
+            ended = more == 0;
+            if (ended)
+                break;
+            read += more;
+            if (singleScan && scanDataEnded(info) && dataEnd == info.output_height)
+                dataEnd = std::min(info.output_height, info.output_scanline + rowsUnderWay);
+        }
         for (JDIMENSION i = 0; i < read; ++i) {
             if (cmyk)
                 cmykToRgb(session.rows[i], info.output_width, info.saw_Adobe_marker);
             reducer.addRow(int(first + i), reinterpret_cast<const QRgb*>(session.rows[i]));
         }
-        if (read == 0)
-            break;
-        if (singleScan && scanDataEnded(info) && dataEnd == info.output_height)
-            dataEnd = std::min(info.output_height, info.output_scanline + rowsUnderWay);
     }
     return true;
 }
@@ -252,7 +271,7 @@ Error libjpegError(const JpegSession& session)
 Picture decodeJpeg(const Input& file)
 {
     JpegSession session(file);
-    if (!start(session))
+    if (!start(session, nullptr))
         throw libjpegError(session);
     Picture picture{qint32(session.info.image_width), qint32(session.info.image_height), {}};
     PreviewReducer reducer({int(session.info.output_width), int(session.info.output_height)},
@@ -260,5 +279,23 @@ Picture decodeJpeg(const Input& file)
     if (!readRows(session, reducer))
         throw libjpegError(session);
     picture.preview = reducer.finish();
+    return picture;
+}
+
+// The preview then comes from the reduced picture, which is never smaller:
+// a fraction of what reducing the decoded rows twice would cost.
+Picture decodeJpegReduced(const Input& file, ReducedSize size, QImage& reduced)
+{
+    JpegSession session(file);
+    if (!start(session, size))
+        throw libjpegError(session);
+    Picture picture{qint32(session.info.image_width), qint32(session.info.image_height), {}};
+    const QSize scaled(int(session.info.output_width), int(session.info.output_height));
+    AreaReducer reducer(scaled, size(picture.width, picture.height).boundedTo(scaled));
+    if (!readRows(session, reducer))
+        throw libjpegError(session);
+    reduced = reducer.finish();
+    const QSize preview = previewDrawSize(picture.width, picture.height);
+    picture.preview = AreaReducer::reduced(reduced, preview.boundedTo(reduced.size()));
     return picture;
 }

@@ -45,6 +45,14 @@ Picture probePicture(const QString& path)
     return probeOpenFile(file);
 }
 
+Picture probePicture(const QString& path, ReducedSize size, QImage& reduced)
+{
+    const PictureFile file(path);
+    if (decoderFor(path) != decodeJpeg || file.size() == 0)
+        return probeOpenFile(file);
+    return decodeJpegReduced(Input(file), size, reduced);
+}
+
 Picture probeOpenFile(const PictureFile& file)
 {
     const Decoder decode = decoderFor(file.path());

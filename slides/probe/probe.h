@@ -14,11 +14,22 @@ struct Picture {
 
 class PictureFile;
 
+// The size a picture of width x height pixels is to be reduced to, besides
+// its preview: never larger than the picture, nor smaller than its preview,
+// which is made from it.
+using ReducedSize = QSize (*)(int width, int height);
+
 // Opens, identifies by extension and decodes the picture file at `path`.
 // Throws Error with the message the user must see: "Unable to open file
 // "<path>"", "Unknown picture extension", "Wrong image format" or the
 // decoder's own message. Any thread may probe, several at once.
 Picture probePicture(const QString& path);
+
+// Probes as probePicture() does and, when the picture is a JPEG, reduces it
+// to `size` into `reduced` from the same decoding, at the smallest scale
+// that covers that size; its preview is then made from the reduced
+// picture. For any other kind `reduced` is left as it was.
+Picture probePicture(const QString& path, ReducedSize size, QImage& reduced);
 
 // What probePicture does once the file is open. The file may have shrunk
 // or been rewritten since: what is still there is read as a truncated

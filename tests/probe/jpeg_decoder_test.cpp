@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -50,6 +52,27 @@ qsizetype nextMarker(const QByteArray& jpeg, qsizetype from)
     return -1;
 }
 
+// The modern presentation's decoding: the picture fitted in 480 x 320
+// besides its preview, from the same rows. The last reduced picture is
+// kept here to be looked at.
+QImage reducedPicture;
+
+QSize thumbnailBox(int width, int height)
+{
+    const double scale = std::min({1.0, 480.0 / width, 320.0 / height});
+    return {std::max(1, int(width * scale + 0.5)), std::max(1, int(height * scale + 0.5))};
+}
+
+Picture decodeJpegWithThumbnail(const Input& file)
+{
+    reducedPicture = {};
+    return decodeJpegReduced(file, thumbnailBox, reducedPicture);
+}
+
+// Both decodings give the same size, the same preview and the same failures.
+const std::pair<const char*, Decoder> decodings[] = {{"preview", decodeJpeg},
+                                                      {"preview and thumbnail", decodeJpegWithThumbnail}};
+
 QByteArray withFrameSize(QByteArray jpeg, int width, int height)
 {
     const qsizetype at = frameSizeOffset(jpeg);
@@ -77,15 +100,20 @@ TEST(JpegDecoder, ReportsTheFrameSizeAndReducesEveryKind)
         {"YCCK", 300, 300, {JCS_YCCK}, blue, red},
         {"just above the view", 241, 181, {}, blue, red},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Picture picture =
-            decodeBytes(decodeJpeg, writeJpeg(halves({c.width, c.height}, c.left, c.right), c.options));
-        EXPECT_EQ(picture.width, c.width);
-        EXPECT_EQ(picture.height, c.height);
-        ASSERT_EQ(picture.preview.size(), previewDrawSize(c.width, c.height));
-        expectHalves(picture.preview, c.left, c.right, picture.preview.height());
-    }
+    for (const auto& [decoding, decode] : decodings)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << decoding);
+            const QByteArray jpeg = writeJpeg(halves({c.width, c.height}, c.left, c.right), c.options);
+            const Picture picture = decodeBytes(decode, jpeg);
+            EXPECT_EQ(picture.width, c.width);
+            EXPECT_EQ(picture.height, c.height);
+            ASSERT_EQ(picture.preview.size(), previewDrawSize(c.width, c.height));
+            expectHalves(picture.preview, c.left, c.right, picture.preview.height());
+            if (decode == decodeJpegWithThumbnail) {
+                ASSERT_EQ(reducedPicture.size(), thumbnailBox(c.width, c.height));
+                expectHalves(reducedPicture, c.left, c.right, reducedPicture.height());
+            }
+        }
 }
 
 TEST(JpegDecoder, LastRowsSurviveTheStopAtTheEndMarker)
@@ -96,43 +124,50 @@ TEST(JpegDecoder, LastRowsSurviveTheStopAtTheEndMarker)
         int width, height;
         J_COLOR_SPACE space;
     } cases[] = {{200, 100, JCS_RGB}, {1200, 810, JCS_RGB}, {482, 100, JCS_RGB}, {1000, 1000, JCS_GRAYSCALE}, {77, 33, JCS_GRAYSCALE}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        const QSize drawn = previewDrawSize(c.width, c.height);
-        const int stripe = 2 * c.height / drawn.height() + 8;
-        QImage image(c.width, c.height, QImage::Format_RGB32);
-        image.fill(white);
-        for (int y = c.height - stripe; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x)
-                image.setPixel(x, y, black);
-        const QImage preview = decodeBytes(decodeJpeg, writeJpeg(image, {c.space})).preview;
-        ASSERT_EQ(preview.size(), drawn);
-        for (int x = 0; x < drawn.width(); ++x)
-            ASSERT_TRUE(near(preview.pixel(x, drawn.height() - 1), black)) << x;
-    }
+    for (const auto& [decoding, decode] : decodings)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << decoding);
+            const QSize drawn = previewDrawSize(c.width, c.height);
+            const int stripe = 2 * c.height / drawn.height() + 8;
+            QImage image(c.width, c.height, QImage::Format_RGB32);
+            image.fill(white);
+            for (int y = c.height - stripe; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    image.setPixel(x, y, black);
+            const QImage preview = decodeBytes(decode, writeJpeg(image, {c.space})).preview;
+            ASSERT_EQ(preview.size(), drawn);
+            for (int x = 0; x < drawn.width(); ++x)
+                ASSERT_TRUE(near(preview.pixel(x, drawn.height() - 1), black)) << x;
+        }
 }
 
 TEST(JpegDecoder, TruncatedPictureLoadsWithItsHeaderSize)
 {
-    for (const bool progressive : {false, true}) {
-        SCOPED_TRACE(progressive ? "progressive" : "baseline");
-        const QByteArray whole = writeJpeg(halves({1200, 810}, red, blue), {JCS_RGB, progressive});
-        const Picture picture = decodeBytes(decodeJpeg, whole.left(whole.size() * 6 / 10));
-        EXPECT_EQ(picture.width, 1200);
-        EXPECT_EQ(picture.height, 810);
-        ASSERT_EQ(picture.preview.size(), QSize(240, 162));
-        expectHalves(picture.preview, red, blue, 40);
-    }
+    for (const auto& [decoding, decode] : decodings)
+        for (const bool progressive : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (progressive ? "progressive" : "baseline") << ", " << decoding);
+            const QByteArray whole = writeJpeg(halves({1200, 810}, red, blue), {JCS_RGB, progressive});
+            const Picture picture = decodeBytes(decode, whole.left(whole.size() * 6 / 10));
+            EXPECT_EQ(picture.width, 1200);
+            EXPECT_EQ(picture.height, 810);
+            ASSERT_EQ(picture.preview.size(), QSize(240, 162));
+            expectHalves(picture.preview, red, blue, 40);
+        }
 }
 
 TEST(JpegDecoder, FailsWithLibjpegsMessage)
 {
     const QByteArray jpeg = writeJpeg(halves({64, 64}, red, blue));
     QByteArray noFrame = jpeg.left(frameSizeOffset(jpeg) - 5) + "\xff\xd9";
-    EXPECT_EQ(failureOf(decodeJpeg, QByteArray("\x89PNG\r\n\x1a\n", 8)), QStringLiteral("Not a JPEG file: starts with 0x89 0x50"));
-    EXPECT_EQ(failureOf(decodeJpeg, QByteArray("\xff", 1)), QStringLiteral("Not a JPEG file: starts with 0xff 0xff"));
-    EXPECT_EQ(failureOf(decodeJpeg, noFrame), QStringLiteral("JPEG datastream contains no image"));
-    EXPECT_EQ(failureOf(decodeJpeg, withFrameSize(jpeg, 0, 64)), QStringLiteral("Empty JPEG image (DNL not supported)"));
+    for (const auto& [decoding, decode] : decodings) {
+        SCOPED_TRACE(decoding);
+        EXPECT_EQ(failureOf(decode, QByteArray("\x89PNG\r\n\x1a\n", 8)),
+                  QStringLiteral("Not a JPEG file: starts with 0x89 0x50"));
+        EXPECT_EQ(failureOf(decode, QByteArray("\xff", 1)), QStringLiteral("Not a JPEG file: starts with 0xff 0xff"));
+        EXPECT_EQ(failureOf(decode, noFrame), QStringLiteral("JPEG datastream contains no image"));
+        EXPECT_EQ(failureOf(decode, withFrameSize(jpeg, 0, 64)),
+                  QStringLiteral("Empty JPEG image (DNL not supported)"));
+    }
 }
 
 TEST(JpegDecoder, EndlessProgressiveScansAreCut)
@@ -151,12 +186,18 @@ TEST(JpegDecoder, HugeDeclaredSizeStaysWithinMemory)
     RUN_WITH_MEMORY_CAP(400L << 20);
     // 65500 x 65500 as RGBA is 16 GB; the decoder must not come near it.
     const QImage small = halves({64, 64}, red, blue);
-    const Picture picture = decodeBytes(decodeJpeg, withFrameSize(writeJpeg(small), 65500, 65500));
-    EXPECT_EQ(picture.width, 65500);
-    EXPECT_EQ(picture.height, 65500);
-    EXPECT_EQ(picture.preview.size(), QSize(180, 180));
-    EXPECT_EQ(failureOf(decodeJpeg, withFrameSize(writeJpeg(small, {JCS_RGB, true}), 65500, 65500)),
-              QStringLiteral("Backing store not supported"));
+    for (const auto& [decoding, decode] : decodings) {
+        SCOPED_TRACE(decoding);
+        const Picture picture = decodeBytes(decode, withFrameSize(writeJpeg(small), 65500, 65500));
+        EXPECT_EQ(picture.width, 65500);
+        EXPECT_EQ(picture.height, 65500);
+        EXPECT_EQ(picture.preview.size(), QSize(180, 180));
+        if (decode == decodeJpegWithThumbnail) {
+            EXPECT_EQ(reducedPicture.size(), QSize(320, 320));
+        }
+        EXPECT_EQ(failureOf(decode, withFrameSize(writeJpeg(small, {JCS_RGB, true}), 65500, 65500)),
+                  QStringLiteral("Backing store not supported"));
+    }
 }
 
 } // namespace

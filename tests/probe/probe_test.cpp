@@ -27,11 +27,19 @@ void PrintTo(const Outcome& outcome, std::ostream* out)
          << (outcome.error.empty() ? "" : " error: " + outcome.error);
 }
 
-Outcome probe(const QString& path)
+// Half the picture's size, as a run asks for besides the preview.
+QSize half(int width, int height)
+{
+    return {width / 2, height / 2};
+}
+
+// The probe's outcome, with the picture reduced to half() into `reduced`
+// when there is one.
+Outcome probe(const QString& path, QImage* reduced = nullptr)
 {
     Outcome outcome{};
     outcome.error = errorOf([&] {
-                        const Picture picture = probePicture(path);
+                        const Picture picture = reduced ? probePicture(path, half, *reduced) : probePicture(path);
                         outcome = {picture.width, picture.height, !picture.preview.isNull(), {}};
                     }).toStdString();
     return outcome;
@@ -55,12 +63,13 @@ TEST(Probe, ChoosesTheDecoderByExtension)
         const char* name;
         QByteArray bytes;
         Outcome outcome;
+        bool reduced = false; // a JPEG's decoding reduces it besides its preview when asked
     } cases[] = {
-        {"photo.jpg", jpeg, jpegPicture},
-        {"photo.JPG", jpeg, jpegPicture},
-        {"photo.Jpeg", jpeg, jpegPicture},
-        {"photo.jpe", jpeg, jpegPicture},
-        {"photo.jfif", jpeg, jpegPicture},
+        {"photo.jpg", jpeg, jpegPicture, true},
+        {"photo.JPG", jpeg, jpegPicture, true},
+        {"photo.Jpeg", jpeg, jpegPicture, true},
+        {"photo.jpe", jpeg, jpegPicture, true},
+        {"photo.jfif", jpeg, jpegPicture, true},
         {"image.png", png, pngPicture},
         {"image.PnG", png, pngPicture},
         {"photo.jpg.bak", jpeg, unknown},
@@ -76,6 +85,9 @@ TEST(Probe, ChoosesTheDecoderByExtension)
         const QString path = folder.filePath(QString::fromUtf8(c.name));
         writeBytes(path, c.bytes);
         EXPECT_EQ(probe(path), c.outcome) << c.name;
+        QImage reduced;
+        EXPECT_EQ(probe(path, &reduced), c.outcome) << c.name;
+        EXPECT_EQ(reduced.size(), c.reduced ? QSize(150, 100) : QSize(0, 0)) << c.name; // a null image for none
         QFile::remove(path);
     }
 }

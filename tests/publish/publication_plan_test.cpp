@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 PublishedFile file(const QString& path, const QByteArray& content)
@@ -24,19 +26,42 @@ QStringList pathsOf(const QList<PublishedFile>& files)
 
 } // namespace
 
+// A folder holding the files of both presentations and the user's own:
+// each presentation sends its own, folders first and the cover page last.
 TEST(SlideshowFiles, AreTheSlideshowsOwnInSendingOrder)
 {
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath("images_h810/sub");
+    for (const char* folder : {"images_h810/sub", "images_h1620", "vignettes"})
+        QDir(dir.path()).mkpath(folder);
     for (const char* name : {"index.html", "0-auto.html", "0-manu.html", "10-auto.html", "10-manu.html", "2-auto.html",
                              "2-manu.html", "photos.zip", "notes.txt", "other.zip", ".kelvora.json", ".kelvora-a1b2c3",
                              "3-auto.html.bak", "images_h810/001-a.jpg", "images_h810/002-b.jpg",
-                             "images_h810/.hidden.jpg"})
+                             "images_h810/.hidden.jpg", "images_h1620/001-a.jpg", "vignettes/001-a.jpg",
+                             "vignettes/002-b.jpg", "vignettes/.kelvora-x1y2z3", "apercu.html", "viewer.js",
+                             "viewer.css", "a.html", "b.html", "mine.html", "notes.html"})
         writeBytes(dir.filePath(name), name);
+    const struct {
+        const char* name;
+        std::optional<QStringList> photoPages;
+        QStringList sent;
+    } cases[] = {
+        {"classic", std::nullopt,
+         {"images_h810/001-a.jpg", "images_h810/002-b.jpg", "photos.zip", "0-auto.html", "0-manu.html", "2-auto.html",
+          "2-manu.html", "10-auto.html", "10-manu.html", "index.html"}},
+        // The photo pages the record names, that are there and are pages:
+        // never a classic page, the overview twice, or a hidden file.
+        {"modern",
+         QStringList{"a.html", "b.html", "gone.html", "2-auto.html", "apercu.html", ".kelvora.json", "notes.txt"},
+         {"images_h810/001-a.jpg", "images_h810/002-b.jpg", "images_h1620/001-a.jpg", "vignettes/001-a.jpg",
+          "vignettes/002-b.jpg", "photos.zip", "viewer.js", "viewer.css", "a.html", "b.html", "apercu.html",
+          "index.html"}},
+        {"modern, before its first run", QStringList{},
+         {"images_h810/001-a.jpg", "images_h810/002-b.jpg", "images_h1620/001-a.jpg", "vignettes/001-a.jpg",
+          "vignettes/002-b.jpg", "photos.zip", "viewer.js", "viewer.css", "apercu.html", "index.html"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pathsOf(slideshowFiles(dir.path(), "photos.zip", {}, c.photoPages)), c.sent) << c.name;
     const QList<PublishedFile> files = slideshowFiles(dir.path(), "photos.zip");
-    EXPECT_EQ(pathsOf(files),
-              QStringList({"images_h810/001-a.jpg", "images_h810/002-b.jpg", "photos.zip", "0-auto.html",
-                           "0-manu.html", "2-auto.html", "2-manu.html", "10-auto.html", "10-manu.html", "index.html"}));
     const PublishedFile cover = file("index.html", "index.html");
     EXPECT_EQ(files.last().size, cover.size);
     EXPECT_EQ(files.last().sha256, cover.sha256);
@@ -87,6 +112,16 @@ TEST(PublicationPlan, SendsOnlyWhatChangedAndRenamesWhatIsAlreadyThere)
     plan = planPublication({a, page0, cover}, first, server);
     EXPECT_EQ(plan.remove, QStringList{"images_h810/002-b.jpg"});
     EXPECT_TRUE(plan.send.isEmpty());
+
+    // The modern presentation instead of the classic pages: the classic page
+    // we published goes, as any file we no longer have; one someone else
+    // put there stays.
+    const QList<PublishedFile> modern{a, b, file("vignettes/001-a.jpg", "thumbnail a"), file("a.html", "photo a"),
+                                      file("apercu.html", "overview"), cover};
+    plan = planPublication(modern, first, server + QStringList{"5-auto.html"});
+    EXPECT_EQ(pathsOf(plan.send), QStringList({"vignettes/001-a.jpg", "a.html", "apercu.html"}));
+    EXPECT_EQ(plan.remove, QStringList{"0-manu.html"});
+    EXPECT_TRUE(plan.moves.isEmpty() && plan.clashes.isEmpty());
 }
 
 TEST(PublicationPlan, NeverRemovesOrSilentlyReplacesWhatItDidNotPublish)

@@ -204,3 +204,70 @@ TEST_F(PublishingTest, ACancelStopsTheTransferAndTheNextOneCompletes)
     publish(r);
     EXPECT_EQ(filesBelow(album), published());
 }
+
+// Over each protocol, the modern presentation's files reach the server byte
+// for byte, the classic pages a classic publication put there are removed
+// as any file the slideshow no longer has, and so are the modern files
+// when it goes back to the classic pages. What someone else put there, a
+// classic page's name or a thumbnail's folder, stays.
+TEST_F(PublishingTest, EachPresentationSendsItsFilesAndRemovesTheOthersWePublished)
+{
+    makeModern();
+    const Files theirs{{"5-auto.html", "someone's page"}, {"vignettes/theirs.jpg", "someone's thumbnail"}};
+    const auto expected = [&](bool modern) {
+        Files files = published(modern);
+        files.insert(theirs);
+        return files;
+    };
+    for (const Protocol protocol : {Protocol::Sftp, Protocol::WebDav, Protocol::Ftp}) {
+        SCOPED_TRACE(protocolName(protocol).toStdString());
+        std::unique_ptr<SshServer> ssh;
+        std::unique_ptr<TlsLoopbackServer> other;
+        PublicationRequest r;
+        QString root;
+        if (protocol == Protocol::Sftp) {
+            if (!(ssh = startSsh()))
+                continue;
+            r = request(*ssh);
+            writeBytes(r.knownHostsPath, ssh->hostKeyLine().toUtf8() + "\n");
+            if (!ssh->passwordLogin())
+                logInWithKey(r, *ssh);
+            root = ssh->root();
+        } else {
+            QString address;
+            if (!(other = startServer(protocol, &address)))
+                continue;
+            r = request(*other, protocol, address);
+            root = other->root();
+        }
+        forgetPublication(); // each server gets the slideshow afresh
+        const QString album = root + "/album";
+
+        expectCounts(publish(r), 11, 0, 0, 0);
+        EXPECT_EQ(filesBelow(album), published());
+        for (const auto& [path, bytes] : theirs.asKeyValueRange()) {
+            QDir().mkpath(QFileInfo(album + "/" + path).path());
+            writeBytes(album + "/" + path, bytes);
+        }
+        // Someone's file where a thumbnail goes is replaced only once the
+        // user agrees. The thumbnails go one by one into their folder there,
+        // the 2x images come in theirs whole.
+        writeBytes(album + "/vignettes/002-photo2.jpg", "someone's thumbnail");
+        if (other)
+            other->handRootToServer();
+
+        r.modern = true;
+        // Its folders, pages, overview, script and style sheet sent; the
+        // images, the ZIP and the cover page left as they are.
+        answers.asked.clear();
+        expectCounts(publish(r), 12, 0, 6, 5);
+        ASSERT_EQ(answers.asked.size(), 1);
+        EXPECT_TRUE(answers.asked[0].contains("vignettes/002-photo2.jpg")) << answers.asked[0].toStdString();
+        EXPECT_EQ(filesBelow(album), expected(true));
+        expectCounts(publish(r), 0, 0, 0, 17);
+
+        r.modern = false;
+        expectCounts(publish(r), 6, 0, 12, 5);
+        EXPECT_EQ(filesBelow(album), expected(false));
+    }
+}

@@ -5,6 +5,7 @@
 // server must hold once a publication is over.
 #include "publish/publication_run.h"
 #include "publish/rclone_session.h"
+#include "record/slideshow_record.h"
 #include "tests/support/files.h"
 #include "tests/support/loopback_servers.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -103,12 +105,52 @@ protected:
         return publishSlideshow(r, hooks);
     }
 
-    // What the slideshow publishes, as the server must hold it.
-    Files published() const
+    // The slideshow in the modern presentation as its run leaves it besides
+    // the classic pages of an earlier run: photo pages named in the record,
+    // thumbnails, the images at twice their size, the overview and the
+    // shared script and style sheet.
+    void makeModern()
     {
+        QDir().mkpath(slideshow + "/vignettes");
+        QDir().mkpath(slideshow + "/images_h1620");
+        SlideshowRecord record = readRecord(slideshow);
+        for (int i = 1; i <= 3; ++i) {
+            const QString name = QStringLiteral("00%1-photo%1.jpg").arg(i);
+            writeBytes(slideshow + "/vignettes/" + name, "thumbnail " + QByteArray::number(i));
+            writeBytes(slideshow + "/images_h1620/" + name, photo(i + 20));
+            const QString page = QStringLiteral("photo%1.html").arg(i);
+            writeBytes(slideshow + "/" + page, "photo page " + QByteArray::number(i));
+            record.modernFiles.insert(page, linkStampOf(QFile::encodeName(slideshow + "/" + page)));
+        }
+        writeBytes(slideshow + "/apercu.html", "overview");
+        writeBytes(slideshow + "/viewer.js", "script");
+        writeBytes(slideshow + "/viewer.css", "style");
+        writeRecord(slideshow, record);
+    }
+
+    // The record as if the slideshow had never been published.
+    void forgetPublication() const
+    {
+        SlideshowRecord record = readRecord(slideshow);
+        record.publication.reset();
+        writeRecord(slideshow, record);
+    }
+
+    // What the slideshow publishes in either presentation, as the server
+    // must hold it: never the other presentation's files.
+    Files published(bool modern = false) const
+    {
+        static const QRegularExpression classicPage(QStringLiteral("^[0-9]+-(auto|manu)\\.html$"));
         Files files = filesBelow(slideshow);
         files.remove("notes.txt");
         files.remove(".kelvora.json");
+        for (auto file = files.begin(); file != files.end();) {
+            const QString& path = file.key();
+            const bool classic = classicPage.match(path).hasMatch();
+            const bool modernOnly = path.startsWith("vignettes/") || path.startsWith("images_h1620/")
+                || path.startsWith("viewer.") || (path.endsWith(".html") && !classic && path != "index.html");
+            file = (modern ? classic : modernOnly) ? files.erase(file) : std::next(file);
+        }
         return files;
     }
 

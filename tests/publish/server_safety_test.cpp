@@ -150,6 +150,16 @@ TEST_F(ServerSafety, UsesAWaitingFolderOnlyWhenKelvoraMadeItAndAllItHolds)
         {"Kelvora's, with a link to a folder in it",
          [&] { plantLink("../../documents/images_h810", inside + "/images_h810"); },
          {".kelvora-envoi/", ".kelvora-envoi/images_h810/001-photo1.jpg"}, holds.arg(inside, "images_h810")},
+        {"Kelvora's, with a link to a folder where the thumbnails wait",
+         [&] { plantLink("../../documents", inside + "/vignettes"); },
+         {".kelvora-envoi/", ".kelvora-envoi/vignettes/001-photo1.jpg"}, holds.arg(inside, "vignettes")},
+        {"Kelvora's, with a link among its thumbnails",
+         [&] {
+             put(inside + "/vignettes/001-photo1.jpg", "sent before");
+             plantLink("../../../documents/lettre.txt", inside + "/vignettes/002-photo2.jpg");
+         },
+         {".kelvora-envoi/", ".kelvora-envoi/vignettes/001-photo1.jpg", ".kelvora-envoi/vignettes/002-photo2.jpg"},
+         holds.arg(inside, "vignettes/002-photo2.jpg")},
         {"Kelvora's beside it, with a dangling link in it",
          [&] { plantLink("../documents/nouveau.html", beside + "/images_h810/002-photo2.jpg"); },
          {"../.kelvora-envoi-album/", "../.kelvora-envoi-album/images_h810/002-photo2.jpg"},
@@ -184,8 +194,11 @@ TEST_F(ServerSafety, NeitherWritesThroughNorReplacesALinkInTheTarget)
         const char* link;
         const char* to;
         QString message;
+        bool modern = false; // the modern presentation's publication, its thumbnails and 2x images with it
     };
     const QString file = "Le serveur 127.0.0.1 a un lien à la place du fichier \"%1\": publication arrêtée.";
+    const QString folder = "Le serveur 127.0.0.1 a un lien ou un fichier à la place du dossier \"%1\": publication "
+                           "arrêtée.";
     const std::vector<Case> cases{
         {"the cover page", "index.html", "../documents/index.html", file.arg(album + "/index.html")},
         {"the image folder", "images_h810", "../documents/images_h810",
@@ -195,11 +208,20 @@ TEST_F(ServerSafety, NeitherWritesThroughNorReplacesALinkInTheTarget)
          file.arg(album + "/images_h810/001-photo1.jpg")},
         {"a page, to a file not there yet", "2-auto.html", "../documents/nouveau.html",
          file.arg(album + "/2-auto.html")},
+        {"the thumbnail folder", "vignettes", "../documents/images_h810", folder.arg(album + "/vignettes"), true},
+        {"a thumbnail", "vignettes/001-photo1.jpg", "../../documents/images_h810/001-photo1.jpg",
+         file.arg(album + "/vignettes/001-photo1.jpg"), true},
+        {"a thumbnail, to a file not there yet", "vignettes/003-photo3.jpg", "../../documents/nouveau.html",
+         file.arg(album + "/vignettes/003-photo3.jpg"), true},
+        {"the folder of the 2x images", "images_h1620", "../documents", folder.arg(album + "/images_h1620"), true},
+        {"a photo page", "photo2.html", "../documents/index.html", file.arg(album + "/photo2.html"), true},
     };
+    makeModern();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(album).removeRecursively();
-        QFile::remove(recordPath(slideshow));
+        forgetPublication();
+        r.modern = c.modern;
         QDir().mkpath(album);
         plantLink(c.to, album + "/" + c.link);
         const Files before = everythingBelow(root);
@@ -461,9 +483,10 @@ TEST_F(PublishingTest, OverFtpAndWebDavALinkWhereAFolderGoesIsRefused)
         QString message;
         QStringList left = {}; // the waiting folder the record says this slideshow left
         QString overFtp = {};  // the message over FTP, which lists the link as a file, when it differs
+        bool modern = false;   // the modern presentation's publication, its thumbnails with it
     };
-    const QString notPutThere = "Le dossier \"%1\" du serveur 127.0.0.1 contient \"images_h810\", que Kelvora n'y a "
-                                "pas mis: publication arrêtée.";
+    const QString notPutThere = "Le dossier \"%1\" du serveur 127.0.0.1 contient \"%2\", que Kelvora n'y a pas mis: "
+                                "publication arrêtée.";
     const QString notKelvoras =
         "Le dossier \"%1\" du serveur 127.0.0.1 n'a pas été créé par Kelvora: publication arrêtée.";
     const std::vector<Case> cases{
@@ -478,13 +501,23 @@ TEST_F(PublishingTest, OverFtpAndWebDavALinkWhereAFolderGoesIsRefused)
          "Le serveur 127.0.0.1 a un lien ou un fichier à la place du dossier \"album/.kelvora-envoi/images_h810\": "
          "publication arrêtée.",
          {".kelvora-envoi/"},
-         notPutThere.arg("album/.kelvora-envoi")},
+         notPutThere.arg("album/.kelvora-envoi", "images_h810")},
         {".kelvora-envoi-album/images_h810", "../documents",
          "Le serveur 127.0.0.1 a un lien ou un fichier à la place du dossier \".kelvora-envoi-album/images_h810\": "
          "publication arrêtée.",
          {"../.kelvora-envoi-album/"},
-         notPutThere.arg(".kelvora-envoi-album")},
+         notPutThere.arg(".kelvora-envoi-album", "images_h810")},
+        {"album/vignettes", "../documents",
+         "Le serveur 127.0.0.1 a un lien ou un fichier à la place du dossier \"album/vignettes\": publication "
+         "arrêtée.",
+         {}, {}, true},
+        {"album/.kelvora-envoi/vignettes", "../../documents",
+         "Le serveur 127.0.0.1 a un lien ou un fichier à la place du dossier \"album/.kelvora-envoi/vignettes\": "
+         "publication arrêtée.",
+         {".kelvora-envoi/"},
+         notPutThere.arg("album/.kelvora-envoi", "vignettes"), true},
     };
+    makeModern();
     for (const Protocol protocol : {Protocol::Ftp, Protocol::WebDav}) {
         SCOPED_TRACE(protocolName(protocol).toStdString());
         QString address;
@@ -492,9 +525,10 @@ TEST_F(PublishingTest, OverFtpAndWebDavALinkWhereAFolderGoesIsRefused)
         if (!server)
             continue;
         const QString root = server->root();
-        const PublicationRequest r = request(*server, protocol, address);
+        PublicationRequest r = request(*server, protocol, address);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.link);
+            r.modern = c.modern;
             QDir(root + "/album").removeRecursively();
             QFile::remove(root + "/.kelvora-envoi-album");
             QDir(root + "/.kelvora-envoi-album").removeRecursively();

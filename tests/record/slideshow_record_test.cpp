@@ -263,6 +263,15 @@ TEST(SlideshowRecord, DamagedRecordGivesItsReason)
         {R"({"version": 1, "publication": {"server": "s"}})", "« protocol » manque ou n'est pas un texte"},
         {R"({"version": 1, "archives": {"../x.zip": {"size": "1", "modified": "1"}}})",
          "nom de fichier ZIP invalide: \"../x.zip\""},
+        // The modern run removes what the record names: only its pages and thumbnails.
+        {R"({"version": 1, "modernFiles": {"../x.html": {"size": "1", "modified": "1"}}})",
+         "fichier de la visionneuse invalide: \"../x.html\""},
+        {R"({"version": 1, "modernFiles": {"images_h810/001-a.jpg": {"size": "1", "modified": "1"}}})",
+         "fichier de la visionneuse invalide: \"images_h810/001-a.jpg\""},
+        {R"({"version": 1, "modernFiles": {"vignettes/../.kelvora.json": {"size": "1", "modified": "1"}}})",
+         "fichier de la visionneuse invalide: \"vignettes/../.kelvora.json\""},
+        {R"({"version": 1, "modernFiles": {"tour.html": {"size": "x", "modified": "1"}}})",
+         "« size » n'est pas un nombre"},
         {R"({"version": 1, "fields": {"title": "", "subtitle": "", "zipName": "", "signature": "", "displayTime": "",
              "originalsFolder": "", "mode": 0, "zip": 0, "comments": 0, "protocol": "sftp"}})",
          "« protocol » n'est pas un nombre"},
@@ -285,18 +294,26 @@ TEST(SlideshowRecord, DamagedRecordGivesItsReason)
     }
 }
 
-TEST(SlideshowRecord, KeepsTheArchivesItWrote)
+// The ZIPs and the modern presentation's pages and thumbnails it wrote, by
+// their stamps; a record without them has no key for them.
+TEST(SlideshowRecord, KeepsTheArchivesAndTheModernFilesItWrote)
 {
     SlideshowRecord record;
     record.imported.insert("001-a.jpg", {"a.jpg", "a.jpg", {1, 2}, {1200, 810}, "c1", {3, 4}, {}});
+    const QByteArray withoutThem = record.toJson();
+    EXPECT_FALSE(withoutThem.contains("archives") || withoutThem.contains("modernFiles")) << withoutThem.toStdString();
     record.archives.insert("Photos d'été.zip", {6, 7});
+    record.modernFiles.insert("chateau-d-ete.html", {8, 9});
+    record.modernFiles.insert("vignettes/001-Château d'été.jpg", {10, 11});
     const QByteArray json = record.toJson();
-    for (const char* key : {R"("archives": {)", R"("Photos d'été.zip": {)", R"("modified": "7")"})
+    for (const char* key : {R"("archives": {)", R"("Photos d'été.zip": {)", R"("modified": "7")",
+                            R"("modernFiles": {)", R"("vignettes/001-Château d'été.jpg": {)", R"("modified": "11")"})
         EXPECT_TRUE(json.contains(key)) << key << "\n" << json.toStdString();
     const SlideshowRecord read = SlideshowRecord::fromJson(json);
     EXPECT_EQ(read.archives, record.archives);
+    EXPECT_EQ(read.modernFiles, record.modernFiles);
     EXPECT_EQ(read.imported["001-a.jpg"].written, (FileStamp{3, 4}));
-    EXPECT_FALSE(read.more.contains("archives"));
+    EXPECT_FALSE(read.more.contains("archives") || read.more.contains("modernFiles"));
     EXPECT_EQ(read.toJson(), json);
 }
 

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -293,6 +294,21 @@ TEST_F(PublishTest, APublicationToAServerIsReportedAndItsPasswordRemembered)
     EXPECT_EQ(readBytes(server->root() + "/album/index.html"), "cover");
     EXPECT_EQ(keyring.passwords.value(QStringLiteral("sftp://kelvora@127.0.0.1:%1").arg(server->port())),
               server->password());
+
+    // In the modern presentation, its files are published instead of the
+    // classic pages, which go from the server.
+    form->CBPresentation->setCurrentIndex(1);
+    emit form->CBPresentation->activated(1);
+    ASSERT_TRUE(QDir().mkpath(dir + "/vignettes"));
+    writeBytes(dir + "/vignettes/001-a.jpg", "thumbnail");
+    EXPECT_TRUE(publishSayingYes().isEmpty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QStringList modernReport = memoLines(form->MemoEtape4);
+    ASSERT_GE(modernReport.size(), 2);
+    EXPECT_EQ(modernReport[modernReport.size() - 2], "(*) Diaporama publié sur \"" + address
+                                                         + "\": 1 fichiers envoyés, 0 renommés, 2 supprimés, 2 inchangés.");
+    EXPECT_EQ(readBytes(server->root() + "/album/vignettes/001-a.jpg"), "thumbnail");
+    EXPECT_FALSE(QFileInfo::exists(server->root() + "/album/0-auto.html"));
 }
 
 // A password typed into the server's address is taken out of it: no save

@@ -1,0 +1,194 @@
+#include "slides/probe/area_reducer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+using Lanes = AreaReducer::Lanes;
+using Pixel = quint8 __attribute__((vector_size(4)));
+using Signed = qint32 __attribute__((vector_size(16)));
+using Floats = AreaReducer::Floats;
+
+// sums[x] += weight * the bytes of row[x], and what is left of each pixel,
+// (256 - weight) times it, into rest[x] when `rest` is there: the first
+// sums of the next target row, which only the last source row of a target
+// row reaches. The bytes are multiplied in 16 bits (255 x 256 fits), four
+// pixels at a time where the processor has SSE2.
+void addWeighted(Lanes* sums, Lanes* rest, const QRgb* row, int width, quint16 weight)
+{
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), factor = _mm_set1_epi16(qint16(weight));
+    const auto add = [&](__m128i low, __m128i high) {
+        auto* at = reinterpret_cast<__m128i*>(sums + x);
+        _mm_store_si128(at, _mm_add_epi32(_mm_load_si128(at), _mm_unpacklo_epi16(low, zero)));
+        _mm_store_si128(at + 1, _mm_add_epi32(_mm_load_si128(at + 1), _mm_unpackhi_epi16(low, zero)));
+        _mm_store_si128(at + 2, _mm_add_epi32(_mm_load_si128(at + 2), _mm_unpacklo_epi16(high, zero)));
+        _mm_store_si128(at + 3, _mm_add_epi32(_mm_load_si128(at + 3), _mm_unpackhi_epi16(high, zero)));
+    };
+    const auto put = [&](__m128i low, __m128i high) {
+        auto* at = reinterpret_cast<__m128i*>(rest + x);
+        _mm_store_si128(at, _mm_unpacklo_epi16(low, zero));
+        _mm_store_si128(at + 1, _mm_unpackhi_epi16(low, zero));
+        _mm_store_si128(at + 2, _mm_unpacklo_epi16(high, zero));
+        _mm_store_si128(at + 3, _mm_unpackhi_epi16(high, zero));
+    };
+    for (; x + 4 <= width; x += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+        const __m128i lowMine = _mm_mullo_epi16(low, factor), highMine = _mm_mullo_epi16(high, factor);
+        add(lowMine, highMine);
+        if (rest)
+            put(_mm_sub_epi16(_mm_slli_epi16(low, 8), lowMine), _mm_sub_epi16(_mm_slli_epi16(high, 8), highMine));
+    }
+#endif
+    for (; x < width; ++x) {
+        Pixel bytes;
+        std::memcpy(&bytes, row + x, sizeof bytes);
+        const Lanes pixel = __builtin_convertvector(bytes, Lanes);
+        sums[x] += pixel * quint32(weight);
+        if (rest)
+            rest[x] = pixel * quint32(256 - weight);
+    }
+}
+
+// The four channels rounded to the bytes of a pixel, in the order they came.
+QRgb packed(Floats channels)
+{
+#ifdef __SSE2__
+    // Rounding and packing in three instructions, where the compiler alone
+    // moves each channel out on its own.
+    const __m128i rounded = _mm_cvtps_epi32(__m128(channels));
+    const __m128i words = _mm_packs_epi32(rounded, rounded);
+    return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+    const Pixel bytes = __builtin_convertvector(__builtin_convertvector(channels + 0.5f, Signed), Pixel);
+    QRgb value;
+    std::memcpy(&value, &bytes, sizeof value);
+    return value;
+#endif
+}
+
+} // namespace
+
+AreaReducer::AreaReducer(QSize source, QSize target) : source_(source), target_(target)
+{
+    if (source.isEmpty() || target.isEmpty())
+        return;
+    rows_ = sharesOf(source.height(), target.height());
+    rowScale_ = inverseSums(rows_, target.height());
+    current_.resize(std::size_t(source.width()) + 1);
+    next_.resize(current_.size());
+    image_ = QImage(target, QImage::Format_RGB32);
+    const std::vector<Share> shares = sharesOf(source.width(), target.width());
+    const std::vector<float> scales = inverseSums(shares, target.width());
+    columns_.resize(std::size_t(target.width()));
+    int begin = 0;
+    for (int x = 0; x < source.width(); ++x) {
+        const Share share = shares[std::size_t(x)];
+        if (x + 1 < source.width() && shares[std::size_t(x) + 1].target == share.target)
+            continue;
+        // The sums of whole pixels count each once, the last one its part.
+        const float first = float(share.first) / 256;
+        columns_[std::size_t(share.target)] = {Floats{} + first, Floats{} + (1 - first),
+                                               Floats{} + 256 * scales[std::size_t(share.target)],
+                                               begin < x ? begin : source.width(), begin + 1, x};
+        begin = x + 1;
+    }
+}
+
+// Source pixel i spans [i T, (i + 1) T) and target pixel k [k S, (k + 1) S),
+// in units of 1 / (S T). As T <= S, a source pixel meets at most two target
+// pixels, every target pixel has a source pixel that starts in it, and only
+// the last of those can reach into the next target pixel.
+std::vector<AreaReducer::Share> AreaReducer::sharesOf(int source, int target)
+{
+    std::vector<Share> shares(static_cast<std::size_t>(source));
+    const qint64 s = source, t = target;
+    for (qint64 i = 0; i < s; ++i) {
+        const qint64 k = i * t / s;
+        const qint64 inFirst = std::min((i + 1) * t, (k + 1) * s) - i * t;
+        shares[std::size_t(i)] = {int(k), quint32((256 * inFirst + t / 2) / t)};
+    }
+    return shares;
+}
+
+std::vector<float> AreaReducer::inverseSums(const std::vector<Share>& shares, int target)
+{
+    std::vector<double> sums(static_cast<std::size_t>(target) + 1);
+    for (const Share& share : shares) {
+        sums[std::size_t(share.target)] += share.first;
+        sums[std::size_t(share.target) + 1] += 256 - share.first;
+    }
+    std::vector<float> inverses(static_cast<std::size_t>(target));
+    for (std::size_t k = 0; k < inverses.size(); ++k)
+        inverses[k] = float(1.0 / sums[k]);
+    return inverses;
+}
+
+// A pixel's sum over the source rows of a target row is at most 256 x 255
+// x 65 (the rows it meets at a ratio under 64), well within 31 bits.
+void AreaReducer::addRow(int y, const QRgb* row)
+{
+    if (y < 0 || y >= int(rows_.size()))
+        return;
+    const Share share = rows_[std::size_t(y)];
+    while (emitted_ < share.target)
+        emitRow();
+    const bool reachesNext = share.first < 256;
+    addWeighted(current_.data(), reachesNext ? next_.data() : nullptr, row, source_.width(), quint16(share.first));
+    nextHeld_ = nextHeld_ || reachesNext;
+}
+
+// The target row from the summed source rows, column by column: the source
+// pixels inside a target column count whole, the last one by its share,
+// the rest of it going to the next column. Whole pixels are summed in 32
+// bits (at most 65 x 65 of them), the shares in floats. The average of
+// bytes is never above 255, so it needs no bound.
+void AreaReducer::emitRow()
+{
+    auto* out = reinterpret_cast<QRgb*>(image_.scanLine(emitted_));
+    const Floats rowScale = Floats{} + rowScale_[std::size_t(emitted_)];
+    const Lanes* sums = current_.data();
+    Floats carried = {};
+    for (int x = 0; x < target_.width(); ++x) {
+        const Column& column = columns_[std::size_t(x)];
+        // Below a ratio of 2 a column has one whole pixel or none, the
+        // zero one past the row: the loop after it is then never entered,
+        // where a branch on the count would be mispredicted as often as not.
+        Lanes whole = sums[column.whole];
+        for (int more = column.next; more < column.last; ++more)
+            whole += sums[more];
+        const Floats edge = __builtin_convertvector(Signed(sums[column.last]), Floats);
+        const Floats total = __builtin_convertvector(Signed(whole), Floats) + edge * column.first + carried;
+        carried = edge * column.rest;
+        out[x] = packed(total * column.scale * rowScale) | 0xff000000u;
+    }
+    // The next row's sums start from what its first source row left, or
+    // from nothing when that row starts it exactly (rare: the shares meet).
+    current_.swap(next_);
+    if (!nextHeld_)
+        std::fill(current_.begin(), current_.end() - 1, Lanes{});
+    nextHeld_ = false;
+    ++emitted_;
+}
+
+QImage AreaReducer::finish()
+{
+    while (emitted_ < target_.height() && !image_.isNull())
+        emitRow();
+    return image_;
+}
+
+QImage AreaReducer::reduced(const QImage& image, QSize target)
+{
+    AreaReducer reducer(image.size(), target);
+    for (int y = 0; y < image.height(); ++y)
+        reducer.addRow(y, reinterpret_cast<const QRgb*>(image.constScanLine(y)));
+    return reducer.finish();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QtGui/qrgb.h>
+
+#include <vector>
+
+// Reduces an opaque picture, fed row by row from the top, to a smaller size
+// by averaging each target pixel over the area of the picture it covers,
+// fractions of a pixel at its edges: a box filter, sharp and even at any
+// ratio, where giving each source pixel to a single target pixel (as the
+// preview does) makes uneven columns at ratios under 2. It holds two rows
+// of the source's width, so memory does not grow with the picture's height.
+class AreaReducer {
+public:
+    // `target` no larger than `source` in either dimension, and at least a
+    // 64th of it: libjpeg's scaling leaves less to reduce. An empty source
+    // or target makes a null picture.
+    AreaReducer(QSize source, QSize target);
+
+    // Row `y` of source.width() pixels; alpha is ignored. Rows come in
+    // increasing order; a row never fed counts as black.
+    void addRow(int y, const QRgb* row);
+
+    // The reduced picture, RGB32, or null.
+    QImage finish();
+
+    // `image` (32 bits a pixel, opaque) reduced to `target` at once.
+    static QImage reduced(const QImage& image, QSize target);
+
+    // The four bytes of a pixel as they are in memory, as 32-bit sums or
+    // as floats.
+    using Lanes = quint32 __attribute__((vector_size(16)));
+    using Floats = float __attribute__((vector_size(16)));
+
+private:
+    // How one source column or row divides between the target column or
+    // row it starts in and the next one: the first's share, in 1/256.
+    struct Share {
+        int target = 0;
+        quint32 first = 256;
+    };
+    // A target column: the source columns that start in it, all inside it
+    // but the last, which may reach into the next one; the last one's part
+    // in it and in the next, and one over the column's summed parts, each
+    // in all four lanes.
+    struct Column {
+        Floats first, rest, scale;
+        int whole = 0; // the first whole source column, or the one past the row, always zero
+        int next = 0;  // the source column after it
+        int last = 0;
+    };
+    static std::vector<Share> sharesOf(int source, int target);
+    static std::vector<float> inverseSums(const std::vector<Share>& shares, int target);
+    void emitRow();
+
+    QSize source_, target_;
+    std::vector<Share> rows_;
+    std::vector<Column> columns_;
+    std::vector<float> rowScale_; // one over each target row's summed shares
+    // The pixels of the source rows of the target row under way and of the
+    // next one, each weighted by its row's share, and one more always zero:
+    // rows are summed before columns, so that the work done for every
+    // source row is plain sums along it.
+    std::vector<Lanes> current_, next_;
+    bool nextHeld_ = false; // next_ holds what a source row left for the next target row
+    int emitted_ = 0;       // target rows done
+    QImage image_;
+};
