@@ -312,6 +312,8 @@ ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::fu
     try {
         staged = StagedFile(joinPath(import.imageFolder, photo.target),
                             webJpeg(source, import.box, *import.budget, cancelled), Links::Replace);
+        // On disk while the next photos are converted, not all at the end.
+        startWriteback(staged.hiddenPath());
     } catch (const UnreadablePhoto& unreadable) {
         return {skippedPhotoLine(photo.original.name, unreadable.message()), {}};
     } catch (const FileWriteError& error) {
@@ -346,4 +348,16 @@ void saveImportRecord(const PhotoImport& import)
                 record.imported.remove(photo.target);
         }
     });
+}
+
+void putImportOnDisk(const PhotoImport& import)
+{
+    QList<QByteArray> images;
+    for (const PlannedPhoto& photo : import.photos)
+        if (photo.step == PlannedPhoto::Step::Convert)
+            images.append(imagePath(import, photo.target));
+    if (images.isEmpty() && import.moves.isEmpty() && import.stale.isEmpty())
+        return;
+    images.append(QFile::encodeName(recordPath(import.slideshowFolder)));
+    putOnDisk(images, {QFile::encodeName(import.imageFolder), QFile::encodeName(import.slideshowFolder)});
 }
