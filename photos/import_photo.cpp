@@ -90,24 +90,25 @@ VipsImagePtr srgb(VipsImagePtr image)
     return image;
 }
 
-QByteArray baselineJpeg(VipsImage* image)
+// The header of the photo `source`, once it is known to be one the import decodes.
+VipsImagePtr decodableHeader(const QByteArray& source)
 {
-    void* data = nullptr;
-    size_t size = 0;
-    if (vips_jpegsave_buffer(image, &data, &size, "Q", 88, "strip", TRUE, "optimize_coding", FALSE, "interlace",
-                             FALSE, nullptr) != 0)
-        throw UnreadablePhoto(QStringLiteral("image endommagée"));
-    QByteArray bytes(static_cast<const char*>(data), qsizetype(size));
-    g_free(data);
-    return bytes;
+    VipsImagePtr header = openPictureHeader(source);
+    checkDecodable(header.get());
+    return header;
+}
+
+// The photo `source` fitted in one pass by libvips' thumbnail.
+VipsImagePtr thumbnailOf(const QByteArray& source, QSize box, VipsImage* header)
+{
+    return srgb(fitted(source, box, hasFittingProfile(header)));
 }
 
 } // namespace
 
 QByteArray webJpeg(const QByteArray& source, QSize box, DecodeBudget& budget, const std::function<bool()>& cancelled)
 {
-    const VipsImagePtr header = openPictureHeader(source);
-    checkDecodable(header.get());
+    const VipsImagePtr header = decodableHeader(source);
     const qint64 cost = decodeCost(decodeShapeOf(header.get(), source));
     const std::optional<DecodeBudget::Share> share = budget.reserve(cost, cancelled);
     if (!share)
@@ -117,7 +118,7 @@ QByteArray webJpeg(const QByteArray& source, QSize box, DecodeBudget& budget, co
                 .arg(vips_image_get_height(header.get()))
                 .arg((cost + megabyte - 1) / megabyte)
                 .arg(budget.bytes() / megabyte));
-    return baselineJpeg(srgb(fitted(source, box, hasFittingProfile(header.get()))).get());
+    return baselineJpeg(thumbnailOf(source, box, header.get()).get());
 }
 
 DecodeBudget& processDecodeBudget()
@@ -129,4 +130,25 @@ DecodeBudget& processDecodeBudget()
 QByteArray webJpeg(const QByteArray& source, QSize box)
 {
     return webJpeg(source, box, processDecodeBudget(), {});
+}
+
+VipsImagePtr thumbnailPicture(const QByteArray& source, QSize box)
+{
+    const VipsImagePtr picture = thumbnailOf(source, box, decodableHeader(source).get());
+    VipsImage* copy = vips_image_copy_memory(picture.get());
+    if (copy == nullptr)
+        throw UnreadablePhoto(QStringLiteral("image endommagée"));
+    return VipsImagePtr(copy);
+}
+
+QByteArray baselineJpeg(VipsImage* picture, int quality)
+{
+    void* data = nullptr;
+    size_t size = 0;
+    if (vips_jpegsave_buffer(picture, &data, &size, "Q", quality, "strip", TRUE, "optimize_coding", FALSE, "interlace",
+                             FALSE, nullptr) != 0)
+        throw UnreadablePhoto(QStringLiteral("image endommagée"));
+    QByteArray bytes(static_cast<const char*>(data), qsizetype(size));
+    g_free(data);
+    return bytes;
 }
