@@ -15,6 +15,8 @@
 //   import_bench count [runs]  200 against 2,000 small photos: time and peak
 //   import_bench workers [runs]  the speed-up of the import and of the floor
 //                              from 1, 2, 4, ... workers or processes
+//   import_bench double [runs] the modern presentation's import, with the
+//                              image at twice the density, against today's
 // The floor comes first: for each file, a single-thread libjpeg decode at
 // the largest DCT reduction still covering the fitted size (a PNG's or a
 // HEIF's bare decode), a bilinear resize, the quarter turn of a photo on
@@ -49,6 +51,7 @@
 #include "text/atomic_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -151,12 +154,12 @@ QString outputOf(const QString& outputs, const QString& source)
 // import job on a runner of `workers` threads, into the image folder of a
 // new slideshow folder under `slideshows`, so that every run converts every
 // photo rather than keeping what an earlier run made.
-void importAll(const QString& originals, const QString& slideshows, int workers)
+void importAll(const QString& originals, const QString& slideshows, int workers, bool withDouble = false)
 {
     const QTemporaryDir slideshow(slideshows + QStringLiteral("/run-XXXXXX"));
     QDir().mkpath(slideshow.filePath("images_h810"));
     JobRunner runner(workers);
-    const PhotoImport import = planPhotoImport(originals, slideshow.path(), false);
+    const PhotoImport import = planPhotoImport(originals, slideshow.path(), false, withDouble);
     runAndWait(runner, photoImportJob(runner, import, [](int, const QString&) {}, {}));
 }
 
@@ -550,6 +553,152 @@ void printWorkers(const QString& root, const QString& outputs, int cores, int ru
     }
 }
 
+// The modern presentation's import, which also writes every photo at twice
+// the box, against today's import of the same folders on every worker and
+// on one (goal: at most 1.35 x); then the quality of what each writes: the
+// PSNR of the 1200 x 810 image of both, and of the one at twice the density,
+// against the original decoded whole, upright, in sRGB, and resized at 16
+// bits by a Lanczos filter of three lobes to exactly the image's size, with
+// no JPEG encode.
+void printDouble(const QString& root, const QString& outputs, int cores, int runs)
+{
+    const std::vector<FloorCase> cases = floorCases(root);
+    std::printf("\nThe import with the image at twice the density (2400 x 1620) against today's,\n"
+                "per photo, median of %d runs (goal: at most 1.35 x)\n\n", runs);
+    std::printf("  %-48s %9s %9s %7s %9s %9s %7s\n", "", "today", "modern", "ratio", "today", "modern", "ratio");
+    std::printf("  %-48s %9s %9s %7s %9s %9s %7s\n", "", "w workers", "", "", "1 worker", "", "");
+    for (const FloorCase& c : cases) {
+        const int n = int(c.files.size());
+        const std::vector<double> ms = medianMs(runs, {
+                                                          [&] { importAll(c.folder, outputs, cores); },
+                                                          [&] { importAll(c.folder, outputs, cores, true); },
+                                                          [&] { importAll(c.folder, outputs, 1); },
+                                                          [&] { importAll(c.folder, outputs, 1, true); },
+                                                      });
+        std::printf("  %-48s %6.1f ms %6.1f ms %6.2f x %6.1f ms %6.1f ms %6.2f x\n", qPrintable(c.what), ms[0] / n,
+                    ms[1] / n, ms[1] / ms[0], ms[2] / n, ms[3] / n, ms[3] / ms[2]);
+        std::fflush(stdout);
+    }
+    const auto image = [](const QByteArray& bytes) {
+        VipsImage* out = nullptr;
+        if (vips_jpegload_buffer(const_cast<char*>(bytes.constData()), std::size_t(bytes.size()), &out, nullptr) != 0)
+            std::exit(1);
+        return VipsImagePtr(out);
+    };
+    const auto made = [](auto operation) {
+        VipsImage* out = nullptr;
+        if (operation(&out) != 0) {
+            std::fprintf(stderr, "%s\n", vips_error_buffer());
+            std::exit(1);
+        }
+        return VipsImagePtr(out);
+    };
+    // The original whole, upright, sRGB, 16 bits.
+    const auto original = [&](const QString& path) {
+        VipsImagePtr picture = made([&](VipsImage** out) {
+            *out = vips_image_new_from_file(QFile::encodeName(path).constData(), nullptr);
+            return *out == nullptr ? -1 : 0;
+        });
+        picture = made([&](VipsImage** out) { return vips_autorot(picture.get(), out, nullptr); });
+        if (vips_image_get_typeof(picture.get(), VIPS_META_ICC_NAME) != 0)
+            picture = made([&](VipsImage** out) {
+                return vips_icc_transform(picture.get(), out, "srgb", "embedded", TRUE, "depth", 16, nullptr);
+            });
+        else
+            picture = made([&](VipsImage** out) {
+                return vips_colourspace(picture.get(), out, VIPS_INTERPRETATION_RGB16, nullptr);
+            });
+        return made([&](VipsImage** out) {
+            *out = vips_image_copy_memory(picture.get());
+            return *out == nullptr ? -1 : 0;
+        });
+    };
+    // In dB, against the original resized to the image's size; 8-bit levels.
+    const auto psnr = [&](VipsImage* reference, const QByteArray& jpeg) {
+        const VipsImagePtr decoded = image(jpeg);
+        const int width = vips_image_get_width(decoded.get()), height = vips_image_get_height(decoded.get());
+        const VipsImagePtr resized = made([&](VipsImage** out) {
+            return vips_resize(reference, out, double(width) / vips_image_get_width(reference), "vscale",
+                               double(height) / vips_image_get_height(reference), "kernel", VIPS_KERNEL_LANCZOS3,
+                               "gap", 0.0, nullptr);
+        });
+        const VipsImagePtr levels = made([&](VipsImage** out) { return vips_linear1(resized.get(), out, 1.0 / 257, 0, nullptr); });
+        const VipsImagePtr difference =
+            made([&](VipsImage** out) { return vips_subtract(levels.get(), decoded.get(), out, nullptr); });
+        const VipsImagePtr squared =
+            made([&](VipsImage** out) { return vips_multiply(difference.get(), difference.get(), out, nullptr); });
+        double mean = 0;
+        if (vips_avg(squared.get(), &mean, nullptr) != 0)
+            std::exit(1);
+        return 10 * std::log10(255.0 * 255.0 / mean);
+    };
+    std::printf("\nQuality against the original resized at 16 bits (Lanczos 3), PSNR in dB:\n");
+    std::printf("  %-52s %9s %9s %9s %9s\n", "", "today", "modern", "modern", "");
+    std::printf("  %-52s %9s %9s %9s %9s\n", "", "1x", "1x", "- today", "2x");
+    std::vector<QString> seen;
+    for (const FloorCase& c : cases)
+        for (const FloorFile& file : c.files) {
+            const QString kind = QFileInfo(file.path).suffix() + QString::number(file.bytes.size());
+            if (std::find(seen.begin(), seen.end(), kind) != seen.end())
+                continue;
+            seen.push_back(kind);
+            const QByteArray name = QFile::encodeName(file.path);
+            const VipsImagePtr reference = original(file.path);
+            const double today = psnr(reference.get(), webJpeg(name, importBox(false)));
+            const WebJpegPair pair = webJpegPair(name, importBox(false), processDecodeBudget(), {});
+            const double single = psnr(reference.get(), pair.single), twice = psnr(reference.get(), pair.twice);
+            std::printf("  %-52s %9.2f %9.2f %+9.2f %9.2f\n",
+                        qPrintable(c.what + " " + QFileInfo(file.path).suffix()), today, single, single - today,
+                        twice);
+            std::fflush(stdout);
+        }
+    // Each photo decoded in a child of its own, so that its peak is its own.
+    std::printf("\nPeak memory of one photo's decode (VmHWM over the process's own), MB:\n");
+    std::printf("  %-52s %9s %9s %9s %9s\n", "", "today", "modern", "estimate", "");
+    const QString progressive = root + "/progressive.jpg";
+    save(progressive, cameraJpeg(true));
+    std::vector<std::pair<QString, QString>> photos{{"progressive JPEG 6000 x 4000", progressive}};
+    seen.clear();
+    for (const FloorCase& c : cases)
+        for (const FloorFile& file : c.files) {
+            const QString kind = QFileInfo(file.path).suffix() + QString::number(file.bytes.size());
+            if (std::find(seen.begin(), seen.end(), kind) == seen.end()) {
+                seen.push_back(kind);
+                photos.push_back({c.what + " " + QFileInfo(file.path).suffix(), file.path});
+            }
+        }
+    for (const auto& [what, photo] : photos) {
+        qint64 peaks[2] = {};
+        for (const bool pair : {false, true}) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {"--peak-one", pair ? "pair" : "single", photo});
+            if (!child.waitForFinished(-1) || child.exitCode() != 0)
+                std::exit(1);
+            peaks[pair] = child.readAllStandardOutput().trimmed().toLongLong();
+        }
+        const QByteArray name = QFile::encodeName(photo);
+        const qint64 estimate =
+            decodeCost(decodeShapeOf(openPictureHeader(name).get(), name)) + fittedPictureCost(doubleBox(importBox(false)));
+        std::printf("  %-52s %9lld %9lld %9lld%s\n", qPrintable(what), peaks[0] / MB,
+                    peaks[1] / MB, estimate / MB, estimate >= peaks[1] ? "" : "  UNDER THE PEAK");
+    }
+}
+
+// Child: one photo through webJpeg(), or webJpegPair() with `pair`; prints
+// how much the decode raised the process's peak resident memory, in bytes.
+int measureOnePeak(const QByteArray& path, bool pair)
+{
+    initPhotoLibrary();
+    DecodeBudget budget(std::numeric_limits<qint64>::max());
+    const qint64 before = peakResident();
+    if (pair)
+        webJpegPair(path, importBox(false), budget, {});
+    else
+        webJpeg(path, importBox(false), budget, {});
+    std::printf("%lld\n", peakResident() - before);
+    return 0;
+}
+
 // Where one photo's time goes: each step of the import alone, as the
 // import runs it, on one thread.
 void printParts(const QString& root, int runs)
@@ -664,6 +813,8 @@ int main(int argc, char** argv)
         initPhotoLibrary();
         return floorProcess(app.arguments().mid(2));
     }
+    if (argc == 4 && std::strcmp(argv[1], "--peak-one") == 0)
+        return measureOnePeak(argv[3], std::strcmp(argv[2], "pair") == 0);
     if (argc == 5 && std::strcmp(argv[1], "--import") == 0)
         return timedImport(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
     const bool memoryOnly = argc > 1 && std::strcmp(argv[1], "memory") == 0;
@@ -676,10 +827,12 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     if (std::strcmp(mode, "floor") == 0 || std::strcmp(mode, "parts") == 0 || std::strcmp(mode, "count") == 0 ||
-        std::strcmp(mode, "workers") == 0) {
+        std::strcmp(mode, "workers") == 0 || std::strcmp(mode, "double") == 0) {
         const QString outputs = dir.filePath("out");
         QDir().mkpath(outputs);
-        if (std::strcmp(mode, "floor") == 0) {
+        if (std::strcmp(mode, "double") == 0) {
+            printDouble(dir.filePath("double"), outputs, cores, runs);
+        } else if (std::strcmp(mode, "floor") == 0) {
             printFloor(dir.filePath("floor"), outputs, cores, runs);
             printCount(dir.filePath("count"), cores, runs);
         } else if (std::strcmp(mode, "workers") == 0)

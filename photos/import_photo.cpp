@@ -5,6 +5,9 @@
 #include "photos/picture_header.h"
 #include "photos/unreadable_photo.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Sample channels a photo may have: CMYK and alpha at most. More would let a
@@ -104,21 +107,74 @@ VipsImagePtr thumbnailOf(const QByteArray& source, QSize box, VipsImage* header)
     return srgb(fitted(source, box, hasFittingProfile(header)));
 }
 
+// The upright size of the picture whose header is `header`.
+QSize uprightSize(VipsImage* header)
+{
+    const QSize stored(vips_image_get_width(header), vips_image_get_height(header));
+    return vips_image_get_orientation_swap(header) ? stored.transposed() : stored;
+}
+
+// The size a picture of `size` takes fitted within `box`, never enlarged,
+// each side rounded to the nearest pixel as libvips' thumbnail rounds it.
+QSize fittedSize(QSize size, QSize box)
+{
+    const double scale =
+        std::min({double(box.width()) / size.width(), double(box.height()) / size.height(), 1.0});
+    return {std::max(1, int(std::rint(size.width() * scale))), std::max(1, int(std::rint(size.height() * scale)))};
+}
+
+// The photo's share of `budget` for a decode fitted within `box`, once its
+// header showed it can be decoded at all.
+DecodeBudget::Share reserved(VipsImage* header, const QByteArray& source, QSize box, DecodeBudget& budget,
+                             const std::function<bool()>& cancelled)
+{
+    checkDecodable(header);
+    const qint64 cost = decodeCost(decodeShapeOf(header, source)) + fittedPictureCost(box);
+    std::optional<DecodeBudget::Share> share = budget.reserve(cost, cancelled);
+    if (!share)
+        throw UnreadablePhoto(
+            QStringLiteral("image trop grande: %1 x %2 pixels, %3 Mo de mémoire pour la lire, au plus %4 Mo")
+                .arg(vips_image_get_width(header))
+                .arg(vips_image_get_height(header))
+                .arg((cost + megabyte - 1) / megabyte)
+                .arg(budget.bytes() / megabyte));
+    return std::move(*share);
+}
+
 } // namespace
 
 QByteArray webJpeg(const QByteArray& source, QSize box, DecodeBudget& budget, const std::function<bool()>& cancelled)
 {
-    const VipsImagePtr header = decodableHeader(source);
-    const qint64 cost = decodeCost(decodeShapeOf(header.get(), source));
-    const std::optional<DecodeBudget::Share> share = budget.reserve(cost, cancelled);
-    if (!share)
-        throw UnreadablePhoto(
-            QStringLiteral("image trop grande: %1 x %2 pixels, %3 Mo de mémoire pour la lire, au plus %4 Mo")
-                .arg(vips_image_get_width(header.get()))
-                .arg(vips_image_get_height(header.get()))
-                .arg((cost + megabyte - 1) / megabyte)
-                .arg(budget.bytes() / megabyte));
+    const VipsImagePtr header = openPictureHeader(source);
+    const DecodeBudget::Share share = reserved(header.get(), source, box, budget, cancelled);
     return baselineJpeg(thumbnailOf(source, box, header.get()).get());
+}
+
+WebJpegPair webJpegPair(const QByteArray& source, QSize box, DecodeBudget& budget,
+                        const std::function<bool()>& cancelled)
+{
+    const VipsImagePtr header = openPictureHeader(source);
+    const DecodeBudget::Share share = reserved(header.get(), source, doubleBox(box), budget, cancelled);
+    // Written twice and reduced once: held whole, rather than decoded again for each.
+    const VipsImagePtr twice = srgb(fitted(source, doubleBox(box), hasFittingProfile(header.get())));
+    const VipsImagePtr held(vips_image_copy_memory(twice.get()));
+    if (!held)
+        throw UnreadablePhoto(QStringLiteral("image endommagée"));
+    WebJpegPair pair;
+    pair.twice = baselineJpeg(held.get());
+    const QSize single = fittedSize(uprightSize(header.get()), box);
+    const int width = vips_image_get_width(held.get()), height = vips_image_get_height(held.get());
+    if (single == QSize(width, height)) {
+        pair.single = pair.twice;
+        return pair;
+    }
+    // Each way to the size the photo takes in the box, not to half of the
+    // double one, which was rounded once already.
+    pair.single = baselineJpeg(made([&](VipsImage** out) {
+                                   return vips_resize(held.get(), out, double(single.width()) / width, "vscale",
+                                                      double(single.height()) / height, nullptr);
+                               }).get());
+    return pair;
 }
 
 DecodeBudget& processDecodeBudget()

@@ -16,6 +16,13 @@ inline QSize importBox(bool withComments)
     return withComments ? QSize(810, 810) : QSize(1200, 810);
 }
 
+// The box of the same photo for screens of twice the density: twice the
+// box each way (2400 x 1620, or 1620 x 1620).
+inline QSize doubleBox(QSize box)
+{
+    return box * 2;
+}
+
 // The photo `source` (in the file system's bytes) as a JPEG for the web:
 // turned upright by its EXIF orientation, fitted within `box` and never
 // enlarged, its colours converted to sRGB from its ICC profile (one that
@@ -49,3 +56,18 @@ VipsImagePtr thumbnailPicture(const QByteArray& source, QSize box);
 // `picture` (8-bit sRGB) as the import encodes it: baseline, at `quality`
 // (88 for the import), no metadata at all.
 QByteArray baselineJpeg(VipsImage* picture, int quality = 88);
+
+// A photo at two densities from one decode.
+struct WebJpegPair {
+    QByteArray single; // fitted within the box
+    QByteArray twice;  // fitted within doubleBox() of it
+};
+
+// webJpeg() at doubleBox(box), and from the very same pixels, held in
+// memory, the photo reduced into `box`: a second decode of a camera's photo
+// would cost as much as the first. The reduced one has the size webJpeg()
+// gives in `box` and the same quality, not the same bytes. Its share of
+// `budget` also counts the picture held (doubleDensityCost()). Throws as
+// webJpeg().
+WebJpegPair webJpegPair(const QByteArray& source, QSize box, DecodeBudget& budget,
+                        const std::function<bool()>& cancelled);

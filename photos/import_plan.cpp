@@ -10,6 +10,7 @@
 #include "text/error.h"
 #include "text/path.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -43,12 +44,31 @@ int maxNameBytes(const QString& imageFolder)
     return 255;
 }
 
+QByteArray doublePath(const PhotoImport& import, const QString& name)
+{
+    return QFile::encodeName(joinPath(import.doubleFolder, name));
+}
+
 // Whether the image at `name` is still the very file an earlier import
 // wrote. A name alone proves nothing: whatever took it after a crash may be
 // the user's.
 bool isStillOurs(const PhotoImport& import, const QString& name, const ImportedImage& image)
 {
     return image.written.isSameFile(linkStampOf(imagePath(import, name)));
+}
+
+// The same for its image at twice the density.
+bool isDoubleStillOurs(const PhotoImport& import, const QString& name, const FileStamp& written)
+{
+    return written.isSameFile(linkStampOf(doublePath(import, name)));
+}
+
+// Removes the image at twice the density of `name` when it is still the
+// one written with `written`.
+void removeDouble(const PhotoImport& import, const QString& name, const FileStamp& written)
+{
+    if (isDoubleStillOurs(import, name, written))
+        ::unlink(doublePath(import, name).constData());
 }
 
 // Why a photo is not written over what holds its name.
@@ -128,7 +148,16 @@ void moveKeptImages(PhotoImport& import, QList<QPair<QString, QString>>& renamed
     const auto rename = [&](const QString& from, const QString& to) {
         if (renameToFreeName(imagePath(import, from), imagePath(import, to)) != 0)
             throw unableToCreateFile(joinPath(import.imageFolder, to));
-        import.record.imported.insert(to, import.record.imported.take(from));
+        ImportedImage image = import.record.imported.take(from);
+        // Its image at twice the density goes with it at once, so that no
+        // other photo's image ever has it. Held by a file the import did not
+        // write, the new name is left to that file, and the image, which
+        // would show another photo under its old one, is removed.
+        if (image.doubleWritten.exists() && renameToFreeName(doublePath(import, from), doublePath(import, to)) != 0) {
+            ::unlink(doublePath(import, from).constData());
+            image.doubleWritten = {};
+        }
+        import.record.imported.insert(to, image);
         renamed.append({from, to});
     };
     int parked = 0;
@@ -158,6 +187,7 @@ void recordChanges(const PhotoImport& import, const FolderChanges& changes)
     if (import.recordError)
         return;
     QSet<QString> touched(import.forgotten.begin(), import.forgotten.end());
+    touched.unite(QSet<QString>(import.forgottenDoubles.begin(), import.forgottenDoubles.end()));
     for (auto removed = changes.removed.begin(); removed != changes.removed.end(); ++removed)
         touched.insert(removed.key());
     for (const auto& [from, to] : changes.renamed)
@@ -187,6 +217,76 @@ void recordChanges(const PhotoImport& import, const FolderChanges& changes)
     });
 }
 
+// Whether a kept photo is to get its image at twice the density: the
+// modern presentation shows it, and the import wrote none that it still has.
+bool lacksDouble(const PhotoImport& import, const PlannedPhoto& photo)
+{
+    return import.withDouble && !import.record.imported.value(photo.target).doubleWritten.exists();
+}
+
+// The image at twice the density of `name`, written under a hidden name,
+// unless a file has that name: the import did not write it (its own, when
+// it had one there, is still the photo's), and it stays. None either when
+// it cannot be written for a reason of its own: the photo goes without it.
+// Throws FileWriteError for a full disk or a folder that cannot be written.
+StagedFile stagedDouble(const PhotoImport& import, const QString& name, const QByteArray& bytes)
+{
+    const QString path = joinPath(import.doubleFolder, name);
+    if (linkStampOf(QFile::encodeName(path)).exists())
+        return {};
+    try {
+        StagedFile staged(path, bytes, Links::Replace);
+        startWriteback(staged.hiddenPath());
+        return staged;
+    } catch (const FileWriteError& error) {
+        if (stopsTheImport(error.code()))
+            throw;
+        return {};
+    }
+}
+
+// Gives a staged image at twice the density its name unless a file took it
+// meanwhile; whether it has it now.
+// Throws FileWriteError for a folder that cannot be written.
+bool putDoubleInPlace(StagedFile& staged)
+{
+    if (!staged.isWritten())
+        return false;
+    try {
+        staged.putInPlaceIfFree();
+        return true;
+    } catch (const FileWriteError& error) {
+        if (stopsTheImport(error.code()))
+            throw;
+        return false;
+    }
+}
+
+// A kept photo: nothing to write, but its image at twice the density when
+// it lacks one, made from its original, its image left as it is. A photo
+// that cannot be decoded at that size again keeps its image alone.
+ImportedPhoto keptPhoto(const PhotoImport& import, const PlannedPhoto& photo, const std::function<bool()>& cancelled)
+{
+    if (!lacksDouble(import, photo) || linkStampOf(doublePath(import, photo.target)).exists())
+        return {};
+    StagedFile staged;
+    try {
+        staged = stagedDouble(import, photo.target,
+                              webJpeg(originalPath(import.originalsFolder, photo.original), doubleBox(import.box),
+                                      *import.budget, cancelled));
+    } catch (const UnreadablePhoto&) {
+        return {};
+    }
+    if (!staged.isWritten())
+        return {};
+    ImportedImage image = import.record.imported.value(photo.target);
+    image.doubleWritten = linkStampOf(staged.hiddenPath());
+    noteImportedImage(import.slideshowFolder, photo.target, image, {});
+    if (!putDoubleInPlace(staged))
+        image.doubleWritten = {};
+    return {{}, image};
+}
+
 } // namespace
 
 QString importConversion()
@@ -205,13 +305,16 @@ QString importedName(int index, int count, const QString& original, int maxBytes
     return number + cutToBytes(stem, room) + extension;
 }
 
-PhotoImport planPhotoImport(const QString& originalsFolder, const QString& slideshowFolder, bool withComments)
+PhotoImport planPhotoImport(const QString& originalsFolder, const QString& slideshowFolder, bool withComments,
+                            bool withDouble)
 {
     PhotoImport import;
     import.originalsFolder = originalsFolder;
     import.slideshowFolder = slideshowFolder;
     import.imageFolder = imageFolderOf(slideshowFolder);
     import.box = importBox(withComments);
+    import.doubleFolder = joinPath(slideshowFolder, doubleImageFolderName);
+    import.withDouble = withDouble;
     import.budget = std::make_shared<DecodeBudget>(defaultDecodeBudget());
     const QString canonicalOriginals = QFileInfo(originalsFolder).canonicalFilePath();
     if (!canonicalOriginals.isEmpty() && canonicalOriginals == QFileInfo(import.imageFolder).canonicalFilePath()) {
@@ -225,13 +328,23 @@ PhotoImport planPhotoImport(const QString& originalsFolder, const QString& slide
     }
     // An image the record names that is no longer what the import wrote
     // (removed, or replaced by the user) is the user's now.
-    for (auto image = import.record.imported.begin(); image != import.record.imported.end();)
+    // So is its image at twice the density; one still the import's goes
+    // with an image that no longer is.
+    for (auto image = import.record.imported.begin(); image != import.record.imported.end();) {
+        const bool doubleOurs = isDoubleStillOurs(import, image.key(), image->doubleWritten);
         if (isStillOurs(import, image.key(), image.value())) {
+            if (image->doubleWritten.exists() && !doubleOurs) {
+                image->doubleWritten = {};
+                import.forgottenDoubles.append(image.key());
+            }
             ++image;
         } else {
+            if (doubleOurs)
+                import.orphanDoubles.insert(image.key(), image->doubleWritten);
             import.forgotten.append(image.key());
             image = import.record.imported.erase(image);
         }
+    }
 
     const QList<Original> originals = listOriginals(originalsFolder);
     const int count = int(originals.size());
@@ -275,10 +388,17 @@ void prepareImageFolder(PhotoImport& import)
         return;
     if (!QFileInfo(import.slideshowFolder).isDir())
         throw unableToCreateFile(recordPath(import.slideshowFolder));
+    if (import.withDouble)
+        QDir().mkdir(import.doubleFolder);
     FolderChanges changes;
     for (const QString& name : std::as_const(import.stale))
-        if (::unlink(imagePath(import, name).constData()) == 0 || errno == ENOENT)
-            changes.removed.insert(name, import.record.imported.take(name).originalFileName);
+        if (::unlink(imagePath(import, name).constData()) == 0 || errno == ENOENT) {
+            const ImportedImage image = import.record.imported.take(name);
+            removeDouble(import, name, image.doubleWritten);
+            changes.removed.insert(name, image.originalFileName);
+        }
+    for (auto orphan = import.orphanDoubles.begin(); orphan != import.orphanDoubles.end(); ++orphan)
+        removeDouble(import, orphan.key(), orphan.value());
     std::exception_ptr failure;
     try {
         moveKeptImages(import, changes.renamed);
@@ -296,7 +416,7 @@ ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::fu
     const PlannedPhoto& photo = import.photos[index];
     switch (photo.step) {
     case PlannedPhoto::Step::Keep:
-        return {};
+        return keptPhoto(import, photo, cancelled);
     case PlannedPhoto::Step::Skip:
         return {skippedPhotoLine(photo.original.name, photo.reason), {}};
     case PlannedPhoto::Step::Convert:
@@ -308,10 +428,16 @@ ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::fu
         return {skippedPhotoLine(photo.original.name, writeFailure(error.code())), {}};
     };
     const QByteArray source = originalPath(import.originalsFolder, photo.original);
-    StagedFile staged;
+    const QString target = joinPath(import.imageFolder, photo.target);
+    StagedFile staged, stagedTwice;
     try {
-        staged = StagedFile(joinPath(import.imageFolder, photo.target),
-                            webJpeg(source, import.box, *import.budget, cancelled), Links::Replace);
+        if (import.withDouble) {
+            const WebJpegPair pair = webJpegPair(source, import.box, *import.budget, cancelled);
+            staged = StagedFile(target, pair.single, Links::Replace);
+            stagedTwice = stagedDouble(import, photo.target, pair.twice);
+        } else {
+            staged = StagedFile(target, webJpeg(source, import.box, *import.budget, cancelled), Links::Replace);
+        }
         // On disk while the next photos are converted, not all at the end.
         startWriteback(staged.hiddenPath());
     } catch (const UnreadablePhoto& unreadable) {
@@ -319,8 +445,10 @@ ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::fu
     } catch (const FileWriteError& error) {
         return writeFailed(error);
     }
-    const ImportedImage image{photo.original.name, photo.original.fileName, photo.source, import.box, importConversion(),
-                              linkStampOf(staged.hiddenPath()), {}};
+    ImportedImage image{photo.original.name, photo.original.fileName, photo.source, import.box, importConversion(),
+                        linkStampOf(staged.hiddenPath()), {}};
+    if (stagedTwice.isWritten())
+        image.doubleWritten = linkStampOf(stagedTwice.hiddenPath());
     if (!import.recordError)
         noteImportedImage(import.slideshowFolder, photo.target, image, photoCaption(source));
     try {
@@ -328,36 +456,50 @@ ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::fu
     } catch (const FileWriteError& error) {
         return writeFailed(error);
     }
+    if (!putDoubleInPlace(stagedTwice))
+        image.doubleWritten = {};
     return {{}, image};
 }
 
 void saveImportRecord(const PhotoImport& import)
 {
-    // An import that converted nothing noted nothing, and the preparation
-    // wrote what it changed.
-    const bool converts = std::any_of(import.photos.begin(), import.photos.end(), [](const PlannedPhoto& photo) {
-        return photo.step == PlannedPhoto::Step::Convert;
+    // An import that wrote nothing noted nothing, and the preparation wrote
+    // what it changed.
+    const bool wrote = std::any_of(import.photos.begin(), import.photos.end(), [&](const PlannedPhoto& photo) {
+        return photo.step == PlannedPhoto::Step::Convert || (photo.step == PlannedPhoto::Step::Keep && lacksDouble(import, photo));
     });
-    if (!converts || import.recordError)
+    if (!wrote || import.recordError)
         return;
     updateRecord(import.slideshowFolder, [&](SlideshowRecord& record) {
         for (const PlannedPhoto& photo : import.photos) {
-            const auto image = record.imported.constFind(photo.target);
-            if (photo.step == PlannedPhoto::Step::Convert && image != record.imported.constEnd() &&
-                !image->written.isSameFile(linkStampOf(imagePath(import, photo.target))))
-                record.imported.remove(photo.target);
+            const auto image = record.imported.find(photo.target);
+            if (photo.step == PlannedPhoto::Step::Skip || image == record.imported.end())
+                continue;
+            if (photo.step == PlannedPhoto::Step::Convert &&
+                !image->written.isSameFile(linkStampOf(imagePath(import, photo.target)))) {
+                record.imported.erase(image);
+                continue;
+            }
+            if (image->doubleWritten.exists() && !isDoubleStillOurs(import, photo.target, image->doubleWritten))
+                image->doubleWritten = {};
         }
     });
 }
 
 void putImportOnDisk(const PhotoImport& import)
 {
-    QList<QByteArray> images;
-    for (const PlannedPhoto& photo : import.photos)
+    if (import.count() == 0)
+        return;
+    QList<QByteArray> images{QFile::encodeName(recordPath(import.slideshowFolder))};
+    for (const PlannedPhoto& photo : import.photos) {
         if (photo.step == PlannedPhoto::Step::Convert)
             images.append(imagePath(import, photo.target));
-    if (images.isEmpty() && import.moves.isEmpty() && import.stale.isEmpty())
-        return;
-    images.append(QFile::encodeName(recordPath(import.slideshowFolder)));
-    putOnDisk(images, {QFile::encodeName(import.imageFolder), QFile::encodeName(import.slideshowFolder)});
+        if (photo.step == PlannedPhoto::Step::Convert || (photo.step == PlannedPhoto::Step::Keep && lacksDouble(import, photo)))
+            if (import.withDouble)
+                images.append(doublePath(import, photo.target));
+    }
+    QList<QByteArray> folders{QFile::encodeName(import.imageFolder), QFile::encodeName(import.slideshowFolder)};
+    if (import.withDouble)
+        folders.append(QFile::encodeName(import.doubleFolder));
+    putOnDisk(images, folders);
 }

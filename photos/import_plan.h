@@ -5,6 +5,7 @@
 #include "record/slideshow_record.h"
 
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QSize>
 #include <QString>
@@ -50,6 +51,15 @@ struct PhotoImport {
     QString slideshowFolder;
     QString imageFolder; // "{DIR}/images_h810"
     QSize box;           // importBox()
+    // The images again at twice the density, each under the name of its
+    // image, for the modern presentation. Whatever the presentation, the
+    // ones the import wrote follow their images: renamed with them, removed
+    // with them, so that none is ever shown for another photo.
+    QString doubleFolder; // "{DIR}/images_h1620"
+    // The modern presentation: each converted photo is also written at
+    // doubleBox(), and a kept one that lacks it gets it. The classic pages
+    // name no such image, and their import writes none.
+    bool withDouble = false;
     QList<PlannedPhoto> photos;
     // When the folder of originals is the image folder itself, nothing is
     // planned: its photos would be converted over one another.
@@ -64,6 +74,13 @@ struct PhotoImport {
     QStringList forgotten;               // images of the record that are no longer the import's
     QStringList stale;                   // earlier images to remove
     QList<QPair<QString, QString>> moves; // earlier images kept under a new number
+    // Images at twice the density the import wrote whose image is no longer
+    // the import's (removed, or replaced by the user): removed, with the
+    // stamps they were written with.
+    QMap<QString, FileStamp> orphanDoubles;
+    // Images of the record whose image at twice the density is no longer
+    // the one the import wrote: the record forgets it.
+    QStringList forgottenDoubles;
 
     // The memory the decodes of all workers share.
     std::shared_ptr<DecodeBudget> budget;
@@ -72,11 +89,16 @@ struct PhotoImport {
 };
 
 // Plans the import; reads the folders and the record, writes nothing.
-PhotoImport planPhotoImport(const QString& originalsFolder, const QString& slideshowFolder, bool withComments);
+// `withDouble`: the slideshow shows the modern presentation (PhotoImport::withDouble).
+PhotoImport planPhotoImport(const QString& originalsFolder, const QString& slideshowFolder, bool withComments,
+                            bool withDouble = false);
 
 // Makes the image folder ready for the conversions: removes the stale
 // images, renames the kept ones, and changes the record to match, their
-// captions following them.
+// captions following them. The images at twice the density follow theirs;
+// one that cannot take its image's new name from a file the import did not
+// write is removed instead. In the modern presentation the folder of those
+// images is made when missing.
 // Throws Error when a kept image cannot be renamed or the record written
 // (Unable to create file "{DIR}/.kelvora.json" for a slideshow folder that
 // is not there).
@@ -97,13 +119,20 @@ struct ImportedPhoto {
 // stops, the image under that name is the import's exactly when the record
 // says so. `cancelled` is polled while the photo waits for its memory, and
 // may be empty.
+// In the modern presentation the photo is also written at twice the
+// density, from the same decode, and the smaller image reduced from it;
+// that image is written the same way, noted with the other, and takes its
+// name only after it, and only when no file has it: a file of that name the
+// import did not write stays, and the photo is imported without it. A kept
+// photo whose image at twice the density is missing gets one.
 // Throws FileWriteError for an image folder or a record that cannot be
 // written or a full disk, which stops the import, and DecodeCancelled; any
 // other failure skips the photo.
 ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::function<bool()>& cancelled = {});
 
 // Folds into the record what the import noted, however it ended, and
-// forgets the images that were to be written and are not there.
+// forgets the images, at either density, that were to be written and are
+// not there.
 // Throws the errors of updateRecord().
 void saveImportRecord(const PhotoImport& import);
 

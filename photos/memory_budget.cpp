@@ -36,6 +36,11 @@ constexpr std::chrono::milliseconds cancelPoll{20};
 // 1200 x 810), its JPEG, the codecs' tables and state.
 constexpr qint64 fixedCost = 8 * MiB;
 
+// A picture fitted in a larger box than the import's own, held whole as
+// 8-bit RGB (3 bytes a pixel), then its JPEG and the smaller photo reduced
+// from it, as much again at most.
+constexpr qint64 heldPictureBytes = 2 * 3;
+
 // Rows of the stored picture that the shrinking pipeline keeps at once,
 // measured on PNGs and TIFFs from 3000 to 20000 pixels wide (1,100 to
 // 1,400 rows); a JPEG or WebP decoded at a reduced scale keeps fewer.
@@ -207,6 +212,13 @@ qint64 decodeCost(const DecodeShape& shape)
         break;
     }
     return cost;
+}
+
+qint64 fittedPictureCost(QSize box)
+{
+    if (box.width() <= 1200 && box.height() <= 810)
+        return 0;
+    return qint64(box.width()) * box.height() * heldPictureBytes;
 }
 
 DecodeShape decodeShapeOf(VipsImage* header, const QByteArray& path)

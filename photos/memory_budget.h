@@ -3,6 +3,7 @@
 #include "photos/vips_image.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QtGlobal>
 
 #include <condition_variable>
@@ -96,6 +97,13 @@ struct DecodeShape {
 // tiles. Figures measured on libvips 8.14 (import_bench); they err on the
 // side of too much.
 qint64 decodeCost(const DecodeShape& shape);
+
+// What a decode holds besides decodeCost() when it fits the picture in a box
+// larger than the import's own (1200 x 810, which decodeCost() counts): the
+// photo at twice the density, `box` being doubleBox(), is held whole in
+// memory with its JPEG and the photo reduced from it. 0 for a box within
+// 1200 x 810.
+qint64 fittedPictureCost(QSize box);
 
 // The shape of the picture whose header is `header`, read from the file at
 // `path` (in the file system's bytes).

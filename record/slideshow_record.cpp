@@ -73,7 +73,7 @@ QJsonObject withoutKeys(QJsonObject json, const QStringList& known)
     return json;
 }
 
-const QStringList imageKeys{"original", "originalBytes", "source", "box", "conversion", "written"};
+const QStringList imageKeys{"original", "originalBytes", "source", "box", "conversion", "written", "double"};
 
 ImportedImage imageFromJson(const QJsonObject& json)
 {
@@ -90,6 +90,8 @@ ImportedImage imageFromJson(const QJsonObject& json)
     image.conversion = Reader::text(json, "conversion");
     if (json.contains("written"))
         image.written = Reader::stamp(json.value("written"), "written");
+    if (json.contains("double"))
+        image.doubleWritten = Reader::stamp(json.value("double"), "double");
     image.more = withoutKeys(json, imageKeys);
     return image;
 }
@@ -105,6 +107,8 @@ QJsonObject imageJson(const ImportedImage& image)
     json.insert("conversion", image.conversion);
     if (image.written.exists())
         json.insert("written", stampJson(image.written));
+    if (image.doubleWritten.exists())
+        json.insert("double", stampJson(image.doubleWritten));
     return json;
 }
 

@@ -44,6 +44,10 @@ struct ImportedImage {
     // names no file of the program's.
     FileStamp written;
     QJsonObject more;            // keys of a later version, kept as they are
+    // The same image at twice the density, in "images_h1620" under the same
+    // name, as written; none when the import wrote none, or when the file of
+    // that name is no longer the one it wrote.
+    FileStamp doubleWritten = {};
 };
 
 // The window's fields that a slideshow keeps, to show them again when its

@@ -226,7 +226,9 @@ void TForm1::ButtonImporterClick()
         appendLines(MemoEtape1, noSlideshowFolderLines());
         return;
     }
-    const PhotoImport import = planPhotoImport(DirectoryEdit2->text(), folder, selectionIndex(CBCommentaires) == 1);
+    const PhotoImport import =
+        planPhotoImport(DirectoryEdit2->text(), folder, selectionIndex(CBCommentaires) == 1,
+                        presentationAt(CBPresentation->currentIndex()) == Presentation::Modern);
     if (import.originalsAreImages) {
         appendLines(MemoEtape1, originalsInImageFolderLines(import.originalsFolder));
         return;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <sys/stat.h>
 #include <optional>
 #include <thread>
@@ -425,4 +426,94 @@ TEST(ImportPhoto, ACancelEndsTheWaitForMemoryWithoutReadingThePhoto)
         EXPECT_EQ(budget.waiting(), 0);
     }
     EXPECT_FALSE(webJpeg(source, importBox(false), budget, [] { return false; }).isEmpty());
+}
+
+// The photo at two densities from one decode: the one at twice the density
+// is webJpeg()'s in the double box, byte for byte; the smaller one, reduced
+// from it, has the size webJpeg() gives in the box and its colours.
+TEST(ImportPhoto, APairIsThePhotoFittedInTheBoxAndInTwiceTheBox)
+{
+    struct Case {
+        QSize stored;
+        int orientation;
+        bool withComments;
+        QSize single, twice;
+    };
+    const Case cases[] = {
+        {{3000, 2000}, 1, false, {1200, 800}, {2400, 1600}},
+        {{4000, 3000}, 1, false, {1080, 810}, {2160, 1620}},
+        {{3000, 3000}, 1, true, {810, 810}, {1620, 1620}},
+        {{2000, 3000}, 1, true, {540, 810}, {1080, 1620}},
+        {{3000, 2000}, 6, false, {540, 810}, {1080, 1620}}, // fitted once upright
+        {{1600, 1200}, 1, false, {1080, 810}, {1600, 1200}}, // never enlarged
+        {{1600, 1200}, 1, true, {810, 608}, {1600, 1200}},
+        {{1200, 810}, 1, false, {1200, 810}, {1200, 810}},
+        {{600, 400}, 1, true, {600, 400}, {600, 400}},
+        // Odd sides; the last is where halving the double one gives 608.
+        {{4003, 3001}, 1, false, {1080, 810}, {2161, 1620}},
+        {{3001, 2003}, 1, false, {1200, 801}, {2400, 1602}},
+        {{1502, 2003}, 1, false, {607, 810}, {1215, 1620}},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored.width() << "x" << c.stored.height() << " orientation "
+                                        << c.orientation << (c.withComments ? " narration" : " slideshow"));
+        const QString source = dir.filePath("source.jpg");
+        const int left = c.stored.width() / 2;
+        const VipsImagePtr halves[] = {solidPicture(left, c.stored.height(), {200, 100, 50}),
+                                       solidPicture(c.stored.width() - left, c.stored.height(), blue)};
+        saveTagged(made([&](VipsImage** out) {
+                       return vips_join(halves[0].get(), halves[1].get(), out, VIPS_DIRECTION_HORIZONTAL, nullptr);
+                   }).get(),
+                   c.orientation, source);
+        const QByteArray name = QFile::encodeName(source);
+        const QSize box = importBox(c.withComments);
+        const WebJpegPair pair = webJpegPair(name, box, processDecodeBudget(), {});
+        EXPECT_EQ(pair.twice, webJpeg(name, doubleBox(box)));
+        writeBytes(dir.filePath("single.jpg"), pair.single);
+        writeBytes(dir.filePath("twice.jpg"), pair.twice);
+        const QByteArray classic = webJpeg(name, box);
+        writeBytes(dir.filePath("classic.jpg"), classic);
+        const Decoded single = decode(dir.filePath("single.jpg")), twice = decode(dir.filePath("twice.jpg"));
+        EXPECT_EQ(single.size, c.single);
+        EXPECT_EQ(single.size, decode(dir.filePath("classic.jpg")).size);
+        EXPECT_EQ(twice.size, c.twice);
+        // Upright: the left half of the stored picture is the top once turned.
+        const bool turned = c.orientation == 6;
+        for (const Decoded* out : {&single, &twice}) {
+            const QPoint first = turned ? QPoint(out->size.width() / 2, 4) : QPoint(4, out->size.height() / 2);
+            const QPoint second = turned ? QPoint(out->size.width() / 2, out->size.height() - 5)
+                                         : QPoint(out->size.width() - 5, out->size.height() / 2);
+            EXPECT_TRUE(near(out->at(first.x(), first.y()), {200, 100, 50}, 5)) << show(out->at(first.x(), first.y()));
+            EXPECT_TRUE(near(out->at(second.x(), second.y()), blue, 5)) << show(out->at(second.x(), second.y()));
+        }
+        // Baseline, no metadata: the very segments of the photo fitted directly.
+        EXPECT_EQ(jpegMarkers(pair.single), jpegMarkers(classic));
+    }
+}
+
+// The picture held at twice the density counts in the memory budget, for a
+// pair and for the double image alone; the import's own box adds nothing.
+TEST(ImportPhoto, TheImageAtTwiceTheDensityCountsInTheBudget)
+{
+    QTemporaryDir dir;
+    savePicture(solidPicture(4000, 3000, {90, 140, 200}).get(), dir.filePath("a.jpg"));
+    const QByteArray source = QFile::encodeName(dir.filePath("a.jpg"));
+    EXPECT_EQ(fittedPictureCost(importBox(false)), 0);
+    EXPECT_EQ(fittedPictureCost(importBox(true)), 0);
+    EXPECT_GE(fittedPictureCost(doubleBox(importBox(false))), qint64(2400) * 1620 * 3);
+    // The photo alone: 8 MiB and 1,500 rows of 4,000 pixels, 25 MiB.
+    DecodeBudget budget(40 << 20);
+    EXPECT_FALSE(webJpeg(source, importBox(false), budget, {}).isEmpty());
+    for (const auto& decodeTwice : std::vector<std::function<void()>>{
+             [&] { webJpegPair(source, importBox(false), budget, {}); },
+             [&] { webJpeg(source, doubleBox(importBox(false)), budget, {}); },
+         })
+        try {
+            decodeTwice();
+            ADD_FAILURE() << "imported";
+        } catch (const UnreadablePhoto& refused) {
+            EXPECT_TRUE(refused.message().startsWith("image trop grande: 4000 x 3000 pixels, "))
+                << refused.message().toStdString();
+        }
 }

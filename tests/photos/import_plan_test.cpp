@@ -36,6 +36,7 @@ protected:
         originals = dir.filePath("originals");
         show = dir.filePath("show");
         images = imageFolderOf(show);
+        doubles = show + "/images_h1620";
         QDir().mkpath(originals);
         createSlideshowFolders(show);
     }
@@ -45,11 +46,12 @@ protected:
         savePicture(solidPicture(size.width(), size.height(), colour).get(), originals + "/" + name);
     }
 
-    // The report of an import, as the window shows it.
+    // The report of an import, as the window shows it; in the modern
+    // presentation when `withDouble` says so.
     QStringList import(bool withComments = false)
     {
         JobRunner runner(2);
-        const PhotoImport plan = planPhotoImport(originals, show, withComments);
+        const PhotoImport plan = planPhotoImport(originals, show, withComments, withDouble);
         QStringList report;
         int skipped = 0;
         runAndWait(runner, photoImportJob(runner, plan, [&](int, const QString& line) {
@@ -61,15 +63,38 @@ protected:
         return report + importDoneLines(show, plan.count() - skipped);
     }
 
-    QStringList imageFiles() const
+    QStringList imageFiles() const { return visibleFiles(images); }
+    QStringList doubleFiles() const { return visibleFiles(doubles); }
+
+    static QStringList visibleFiles(const QString& folder)
     {
-        QStringList names = folderEntries(images);
+        QStringList names = folderEntries(folder);
         names.removeIf([](const QString& name) { return name.startsWith(u'.'); });
         return names;
     }
 
+    // Whether the record knows the image at twice the density of `name` as
+    // the very file there.
+    bool recordsDouble(const QString& name) const
+    {
+        return readRecord(show).imported.value(name).doubleWritten.isSameFile(
+            linkStampOf(QFile::encodeName(doubles + "/" + name)));
+    }
+
     QTemporaryDir dir;
-    QString originals, show, images;
+    QString originals, show, images, doubles;
+    bool withDouble = false;
+};
+
+// The import's safety in both presentations: in the modern one, every
+// image at twice the density must be as safe as its image.
+class ImportSafetyTest : public ImportPlanTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        ImportPlanTest::SetUp();
+        withDouble = GetParam();
+    }
 };
 
 QString doneLine(const QString& show, int count)
@@ -225,24 +250,28 @@ TEST_F(ImportPlanTest, AFileTheImportDidNotWriteIsNeverReplaced)
     EXPECT_EQ(readBytes(images + "/003-c.jpg"), "retouched by hand");
 }
 
-TEST_F(ImportPlanTest, AnImportStoppedPartWayStillKnowsTheImagesItWrote)
+TEST_P(ImportSafetyTest, AnImportStoppedPartWayStillKnowsTheImagesItWrote)
 {
     addPhoto("a.jpg");
     addPhoto("b.jpg");
     // Stopped after the first photo, the record not written again: as after a crash.
-    PhotoImport plan = planPhotoImport(originals, show, false);
+    PhotoImport plan = planPhotoImport(originals, show, false, withDouble);
     prepareImageFolder(plan);
     const ImportedPhoto first = importOriginal(plan, 0);
     ASSERT_TRUE(first.image.has_value());
+    if (withDouble) {
+        ASSERT_TRUE(QFileInfo::exists(doubles + "/001-a.jpg"));
+    }
 
     ASSERT_TRUE(QFile::remove(originals + "/a.jpg"));
     EXPECT_EQ(import(), QStringList({doneLine(show, 1), ""}));
     EXPECT_EQ(imageFiles(), QStringList({"001-b.jpg"}));
+    EXPECT_EQ(doubleFiles(), withDouble ? QStringList({"001-b.jpg"}) : QStringList());
 }
 
 // The process killed after its first photo: the names it had planned are
 // still free, and the user's files that take two of them are the user's.
-TEST_F(ImportPlanTest, ACrashLeavesTheImportNoClaimOnNamesItHadNotWrittenYet)
+TEST_P(ImportSafetyTest, ACrashLeavesTheImportNoClaimOnNamesItHadNotWrittenYet)
 {
     const char* const folders = "KELVORA_TEST_IMPORT_FOLDERS";
     if (inChildRun()) {
@@ -250,7 +279,7 @@ TEST_F(ImportPlanTest, ACrashLeavesTheImportNoClaimOnNamesItHadNotWrittenYet)
         ASSERT_EQ(paths.size(), 2);
         // One worker: two photos at most are under way when the first is delivered.
         JobRunner runner(1);
-        runAndWait(runner, photoImportJob(runner, planPhotoImport(paths[0], paths[1], false),
+        runAndWait(runner, photoImportJob(runner, planPhotoImport(paths[0], paths[1], false, withDouble),
                                           [](int, const QString&) { ::raise(SIGKILL); }, {}));
         FAIL() << "not killed";
     }
@@ -268,9 +297,18 @@ TEST_F(ImportPlanTest, ACrashLeavesTheImportNoClaimOnNamesItHadNotWrittenYet)
     ASSERT_TRUE(QFileInfo::exists(images + "/001-a.jpg")) << "the first photo was not written";
     ASSERT_FALSE(QFileInfo::exists(images + "/011-k.jpg"));
     const ino_t first = inodeOf(images + "/001-a.jpg");
+    if (withDouble) {
+        ASSERT_TRUE(QFileInfo::exists(doubles + "/001-a.jpg")) << "the first photo's double image was not written";
+    }
+    const ino_t firstDouble = inodeOf(doubles + "/001-a.jpg");
 
     writeBytes(images + "/011-k.jpg", "the user's own k");
     writeBytes(images + "/012-l.jpg", "the user's own l");
+    if (withDouble) {
+        ASSERT_FALSE(QFileInfo::exists(doubles + "/010-j.jpg"));
+        writeBytes(doubles + "/010-j.jpg", "the user's own j at twice the size");
+        writeBytes(doubles + "/012-l.jpg", "the user's own l at twice the size");
+    }
     ASSERT_TRUE(QFile::remove(originals + "/l.jpg"));
     EXPECT_EQ(import(), QStringList({"      Photo ignorée: \"k.jpg\" (un fichier du même nom existe déjà).",
                                      doneLine(show, 10), ""}));
@@ -278,11 +316,20 @@ TEST_F(ImportPlanTest, ACrashLeavesTheImportNoClaimOnNamesItHadNotWrittenYet)
     EXPECT_EQ(readBytes(images + "/012-l.jpg"), "the user's own l");
     EXPECT_EQ(inodeOf(images + "/001-a.jpg"), first) << "the image written before the crash is not known as written";
     EXPECT_EQ(imageFiles().size(), 12);
+    if (withDouble) {
+        EXPECT_EQ(readBytes(doubles + "/010-j.jpg"), "the user's own j at twice the size");
+        EXPECT_EQ(readBytes(doubles + "/012-l.jpg"), "the user's own l at twice the size");
+        EXPECT_EQ(inodeOf(doubles + "/001-a.jpg"), firstDouble) << "the double image written before the crash is not known";
+        EXPECT_TRUE(recordsDouble("001-a.jpg"));
+        EXPECT_FALSE(readRecord(show).imported.value("010-j.jpg").doubleWritten.exists());
+        // k was skipped; l's is the user's: the others' are the import's.
+        EXPECT_EQ(doubleFiles().size(), 11);
+    }
 }
 
 // An earlier version recorded the names an import was about to write before
 // it wrote them: such a name is no claim on what the user put there.
-TEST_F(ImportPlanTest, ANameRecordedWithoutTheStampOfAFileIsNoClaimOnIt)
+TEST_P(ImportSafetyTest, ANameRecordedWithoutTheStampOfAFileIsNoClaimOnIt)
 {
     addPhoto("a.jpg");
     addPhoto("b.jpg");
@@ -292,25 +339,34 @@ TEST_F(ImportPlanTest, ANameRecordedWithoutTheStampOfAFileIsNoClaimOnIt)
     writeRecord(show, record);
     writeBytes(images + "/002-b.jpg", "the user's own b");
     writeBytes(images + "/003-c.jpg", "the user's own c");
+    QDir().mkpath(doubles);
+    writeBytes(doubles + "/003-c.jpg", "the user's own c at twice the size");
     EXPECT_EQ(import(), QStringList({"      Photo ignorée: \"b.jpg\" (un fichier du même nom existe déjà).",
                                      doneLine(show, 1), ""}));
     EXPECT_EQ(readBytes(images + "/002-b.jpg"), "the user's own b");
     EXPECT_EQ(readBytes(images + "/003-c.jpg"), "the user's own c");
     EXPECT_TRUE(near(decode(images + "/001-a.jpg").at(1, 1), red));
     EXPECT_EQ(readRecord(show).imported.keys(), QStringList{"001-a.jpg"});
+    EXPECT_EQ(readBytes(doubles + "/003-c.jpg"), "the user's own c at twice the size");
+    EXPECT_EQ(doubleFiles(), withDouble ? QStringList({"001-a.jpg", "003-c.jpg"}) : QStringList{"003-c.jpg"});
+    EXPECT_EQ(recordsDouble("001-a.jpg"), withDouble);
 }
 
 // A file that takes a name while the import runs, after the plan found it
 // free, is left as it is.
-TEST_F(ImportPlanTest, AFileThatTakesAPlannedNameDuringTheImportIsNotReplaced)
+TEST_P(ImportSafetyTest, AFileThatTakesAPlannedNameDuringTheImportIsNotReplaced)
 {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"})
         addPhoto(name);
     JobRunner runner(1);
     QStringList report;
-    runAndWait(runner, photoImportJob(runner, planPhotoImport(originals, show, false), [&](int index, const QString& line) {
-        if (index == 0)
+    runAndWait(runner, photoImportJob(runner, planPhotoImport(originals, show, false, withDouble),
+                                      [&](int index, const QString& line) {
+        if (index == 0) {
             writeBytes(images + "/006-f.jpg", "the user's own f");
+            if (withDouble)
+                writeBytes(doubles + "/005-e.jpg", "the user's own e at twice the size");
+        }
         if (!line.isEmpty())
             report.append(line);
     }, {}));
@@ -318,6 +374,14 @@ TEST_F(ImportPlanTest, AFileThatTakesAPlannedNameDuringTheImportIsNotReplaced)
     EXPECT_EQ(readBytes(images + "/006-f.jpg"), "the user's own f");
     EXPECT_FALSE(readRecord(show).imported.contains("006-f.jpg"));
     EXPECT_EQ(folderEntries(images).size(), 6) << "a hidden file is left";
+    if (withDouble) {
+        // e is imported, without an image at twice the density of its own.
+        EXPECT_EQ(imageFiles().value(4), "005-e.jpg");
+        EXPECT_EQ(readBytes(doubles + "/005-e.jpg"), "the user's own e at twice the size");
+        EXPECT_FALSE(readRecord(show).imported.value("005-e.jpg").doubleWritten.exists());
+        EXPECT_TRUE(recordsDouble("004-d.jpg"));
+        EXPECT_EQ(folderEntries(doubles).size(), 5) << "a hidden file is left";
+    }
 }
 
 // Two windows on one slideshow: what the other one writes into the record
@@ -434,6 +498,158 @@ TEST_F(ImportPlanTest, DamagedRecordIsReportedAndLeftAsItWas)
                                      doneLine(show, 0), ""}));
     EXPECT_EQ(readBytes(recordPath(show)), damaged);
 }
+
+// The modern presentation: every imported photo also at twice the density,
+// under its image's name; the comments column's box is doubled too.
+TEST_F(ImportPlanTest, TheModernPresentationWritesEveryPhotoAtTwoDensities)
+{
+    withDouble = true;
+    addPhoto("a.jpg", red, {3000, 2000});
+    addPhoto("b.png", green, {1600, 1200}); // within twice the box: not enlarged
+    addPhoto("c.jpg", blue, {300, 200});
+    const struct {
+        const char* name;
+        bool withComments;
+        QSize single, twice;
+        Colour colour;
+    } cases[] = {
+        {"001-a.jpg", false, {1200, 800}, {2400, 1600}, red},
+        {"002-b.jpg", false, {1080, 810}, {1600, 1200}, green},
+        {"003-c.jpg", false, {300, 200}, {300, 200}, blue},
+        {"001-a.jpg", true, {810, 540}, {1620, 1080}, red},
+        {"002-b.jpg", true, {810, 608}, {1600, 1200}, green},
+        {"003-c.jpg", true, {300, 200}, {300, 200}, blue},
+    };
+    for (const bool withComments : {false, true}) {
+        SCOPED_TRACE(withComments ? "narration" : "slideshow");
+        EXPECT_EQ(import(withComments), QStringList({doneLine(show, 3), ""}));
+        EXPECT_EQ(imageFiles(), QStringList({"001-a.jpg", "002-b.jpg", "003-c.jpg"}));
+        EXPECT_EQ(folderEntries(doubles), imageFiles());
+        for (const auto& c : cases) {
+            if (c.withComments != withComments)
+                continue;
+            SCOPED_TRACE(c.name);
+            const Decoded single = decode(images + "/" + c.name), twice = decode(doubles + "/" + c.name);
+            EXPECT_EQ(single.size, c.single);
+            EXPECT_EQ(twice.size, c.twice);
+            EXPECT_TRUE(near(twice.at(1, 1), c.colour)) << ::show(twice.at(1, 1));
+            EXPECT_TRUE(recordsDouble(c.name));
+        }
+    }
+}
+
+// Images at twice the density follow their images: renamed with them when
+// the import renumbers (along a chain of names too), removed with them when
+// their original is gone, converted again with them when it changed.
+TEST_F(ImportPlanTest, ImagesAtTwiceTheDensityFollowTheirImages)
+{
+    withDouble = true;
+    addPhoto("a.jpg", red);
+    addPhoto("a.png", green);
+    addPhoto("b.jpg", blue);
+    addPhoto("c.jpg", white);
+    import();
+    const ino_t aJpg = inodeOf(doubles + "/001-a.jpg"), aPng = inodeOf(doubles + "/002-a.jpg");
+
+    addPhoto("a.jpe", blue);             // first: 001-a moves to 002-a, which moves to 003-a
+    ASSERT_TRUE(QFile::remove(originals + "/b.jpg"));
+    addPhoto("c.jpg", green, {80, 60});  // changed: converted again
+    EXPECT_EQ(import(), QStringList({doneLine(show, 4), ""}));
+    EXPECT_EQ(imageFiles(), QStringList({"001-a.jpg", "002-a.jpg", "003-a.jpg", "004-c.jpg"}));
+    EXPECT_EQ(folderEntries(doubles), imageFiles());
+    EXPECT_EQ(inodeOf(doubles + "/002-a.jpg"), aJpg);
+    EXPECT_EQ(inodeOf(doubles + "/003-a.jpg"), aPng);
+    const Colour colours[] = {blue, red, green, green};
+    for (int i = 0; i < 4; ++i) {
+        const QString name = imageFiles().value(i);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(near(decode(doubles + "/" + name).at(1, 1), colours[i]));
+        EXPECT_TRUE(recordsDouble(name));
+    }
+    EXPECT_EQ(decode(doubles + "/004-c.jpg").size, QSize(80, 60));
+}
+
+// What the user put beside the images is never the import's: an image copied
+// by hand gets no image at twice the density, and one at twice the density
+// the user made or replaced is neither replaced nor removed. One of the
+// import's goes when its image is no longer the import's, so that it never
+// stands for what the user put there.
+TEST_F(ImportPlanTest, TheUsersFilesAtTwiceTheDensityAreNeverTheImports)
+{
+    withDouble = true;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        addPhoto(name);
+    import();
+    writeBytes(images + "/zz-carte.jpg", "copied by hand");
+    writeBytes(doubles + "/zz-plan.jpg", "made by hand");
+    writeBytes(doubles + "/001-a.jpg", "a at twice the size, retouched");
+    writeBytes(images + "/002-b.jpg", "b retouched");
+    ASSERT_TRUE(QFile::remove(originals + "/a.jpg")); // every photo moves one place back
+
+    EXPECT_EQ(import(), QStringList({doneLine(show, 2), ""}));
+    EXPECT_EQ(imageFiles(), QStringList({"001-b.jpg", "002-b.jpg", "002-c.jpg", "zz-carte.jpg"}));
+    EXPECT_EQ(doubleFiles(), QStringList({"001-a.jpg", "001-b.jpg", "002-c.jpg", "zz-plan.jpg"}));
+    EXPECT_EQ(readBytes(doubles + "/001-a.jpg"), "a at twice the size, retouched");
+    EXPECT_EQ(readBytes(doubles + "/zz-plan.jpg"), "made by hand");
+    EXPECT_EQ(readBytes(images + "/002-b.jpg"), "b retouched");
+    EXPECT_EQ(readRecord(show).imported.keys(), QStringList({"001-b.jpg", "002-c.jpg"}));
+    EXPECT_TRUE(recordsDouble("001-b.jpg"));
+    EXPECT_TRUE(recordsDouble("002-c.jpg"));
+
+    // Nothing changed: nothing is written, nor asked of the user's files.
+    const ino_t kept = inodeOf(doubles + "/001-b.jpg");
+    EXPECT_EQ(import(), QStringList({doneLine(show, 2), ""}));
+    EXPECT_EQ(inodeOf(doubles + "/001-b.jpg"), kept);
+    EXPECT_EQ(doubleFiles(), QStringList({"001-a.jpg", "001-b.jpg", "002-c.jpg", "zz-plan.jpg"}));
+
+    // Retouched, one is the user's, whatever the presentation: the record forgets it.
+    writeBytes(doubles + "/002-c.jpg", "c at twice the size, retouched");
+    withDouble = false;
+    import();
+    EXPECT_FALSE(readRecord(show).imported.value("002-c.jpg").doubleWritten.exists());
+    EXPECT_EQ(readBytes(doubles + "/002-c.jpg"), "c at twice the size, retouched");
+}
+
+// The presentation may change between imports: the modern one gives kept
+// photos the image at twice the density they lack, and keeps their images;
+// the classic one writes none, yet takes the ones there with their images
+// when it renumbers them.
+TEST_F(ImportPlanTest, SwitchingPresentationsKeepsEachImageAtTwiceTheDensityWithItsPhoto)
+{
+    addPhoto("a.jpg", red, {3000, 2000});
+    addPhoto("b.jpg", green, {3000, 2000});
+    import();
+    EXPECT_FALSE(QFileInfo::exists(doubles));
+    const ino_t a = inodeOf(images + "/001-a.jpg");
+
+    withDouble = true;
+    EXPECT_EQ(import(), QStringList({doneLine(show, 2), ""}));
+    EXPECT_EQ(inodeOf(images + "/001-a.jpg"), a) << "a kept photo is converted again";
+    EXPECT_EQ(doubleFiles(), imageFiles());
+    EXPECT_EQ(decode(doubles + "/001-a.jpg").size, QSize(2400, 1600));
+    EXPECT_TRUE(near(decode(doubles + "/002-b.jpg").at(1, 1), green));
+    EXPECT_TRUE(recordsDouble("001-a.jpg"));
+    EXPECT_TRUE(recordsDouble("002-b.jpg"));
+    const ino_t aTwice = inodeOf(doubles + "/001-a.jpg");
+
+    withDouble = false;
+    addPhoto("0.jpg", blue);
+    import();
+    EXPECT_EQ(imageFiles(), QStringList({"001-0.jpg", "002-a.jpg", "003-b.jpg"}));
+    EXPECT_EQ(doubleFiles(), QStringList({"002-a.jpg", "003-b.jpg"}));
+    EXPECT_EQ(inodeOf(doubles + "/002-a.jpg"), aTwice);
+    EXPECT_TRUE(recordsDouble("002-a.jpg"));
+    EXPECT_TRUE(recordsDouble("003-b.jpg"));
+
+    withDouble = true;
+    import();
+    EXPECT_EQ(doubleFiles(), imageFiles());
+    EXPECT_TRUE(near(decode(doubles + "/001-0.jpg").at(1, 1), blue));
+    EXPECT_EQ(inodeOf(doubles + "/002-a.jpg"), aTwice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentations, ImportSafetyTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) { return param.param ? "Modern" : "Classic"; });
 
 TEST(ImportReport, Lines)
 {

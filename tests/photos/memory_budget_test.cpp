@@ -1,3 +1,4 @@
+#include "photos/import_photo.h"
 #include "photos/memory_budget.h"
 #include "photos/picture_header.h"
 #include "tests/photos/photo_fixtures.h"
@@ -165,14 +166,17 @@ TEST(DecodeBudget, AQuarterOfASmallMachineAtMostAGibibyte)
 
 // Peak memory of one decode into the fitted picture, over the process's
 // own, measured on libvips 8.14 (VmHWM of a process importing that one
-// photo, 1200 x 810): the estimate must never be below it, nor so far above
-// that a busy import runs one photo at a time for nothing.
+// photo, 1200 x 810; at twice the density too, its picture held for the
+// smaller one, with import_bench double): the estimate must never be below
+// it, nor so far above that a busy import runs one photo at a time for
+// nothing.
 TEST(DecodeCost, CoversWhatADecodeWasMeasuredToHold)
 {
     const struct {
         const char* what;
         DecodeShape shape;
         qint64 measuredMiB;
+        bool twice = false; // webJpegPair()
     } cases[] = {
         {"HEIF 14000 x 14000", {PhotoKind::Heif, 14000, 14000, 3, 1}, 1127},
         {"baseline JPEG 6000 x 4000", {PhotoKind::Jpeg, 6000, 4000, 3, 1}, 15},
@@ -190,10 +194,15 @@ TEST(DecodeCost, CoversWhatADecodeWasMeasuredToHold)
         {"float TIFF 128-pixel tiles 20000 x 10000", {PhotoKind::Tiff, 20000, 10000, 3, 4, false, false, 128}, 129},
         {"float TIFF 1024-pixel tiles 20000 x 10000", {PhotoKind::Tiff, 20000, 10000, 3, 4, false, false, 1024}, 549},
         {"WebP 16000 x 12000", {PhotoKind::Webp, 16000, 12000, 3, 1}, 12},
+        {"twice: progressive JPEG 6000 x 4000, 4:4:4", {PhotoKind::Jpeg, 6000, 4000, 3, 1, true}, 174, true},
+        {"twice: baseline JPEG 6000 x 4000, 4:2:0", {PhotoKind::Jpeg, 6000, 4000, 3, 1, false, true}, 37, true},
+        {"twice: baseline JPEG 4032 x 3024, 4:2:0", {PhotoKind::Jpeg, 4032, 3024, 3, 1, false, true}, 31, true},
+        {"twice: PNG 3000 x 2000", {PhotoKind::Png, 3000, 2000, 3, 1}, 28, true},
+        {"twice: HEIF 4032 x 3024", {PhotoKind::Heif, 4032, 3024, 3, 1}, 100, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const qint64 estimate = decodeCost(c.shape);
+        const qint64 estimate = decodeCost(c.shape) + (c.twice ? fittedPictureCost(doubleBox(importBox(false))) : 0);
         EXPECT_GE(estimate, c.measuredMiB * MiB);
         EXPECT_LE(estimate, (3 * c.measuredMiB + 64) * MiB);
     }

@@ -200,6 +200,29 @@ TEST(SlideshowRecord, TheModernPresentationsFieldsAreWrittenOnlyWhenSet)
     }
 }
 
+// The image at twice the density an import wrote is kept with its image;
+// an image without one is written as it was before such images came.
+TEST(SlideshowRecord, AnImageAtTwiceTheDensityIsWrittenOnlyWhenThereIsOne)
+{
+    SlideshowRecord record;
+    record.imported.insert("001-a.jpg", {"a.jpg", "a.jpg", {1, 2}, {1200, 810}, "c1", {3, 4}, {}});
+    const QByteArray without = record.toJson();
+    ASSERT_FALSE(without.contains("double"));
+    record.imported["001-a.jpg"].doubleWritten = {5, 1765900002000000007};
+    QByteArray expected = without;
+    expected.replace(R"(            "original": "a.jpg",)", R"(            "double": {
+                "modified": "1765900002000000007",
+                "size": "5"
+            },
+            "original": "a.jpg",)");
+    ASSERT_NE(expected, without);
+    EXPECT_EQ(record.toJson().toStdString(), expected.toStdString());
+    const SlideshowRecord read = SlideshowRecord::fromJson(expected);
+    EXPECT_EQ(read.imported["001-a.jpg"].doubleWritten, (FileStamp{5, 1765900002000000007}));
+    EXPECT_TRUE(read.imported["001-a.jpg"].more.isEmpty()) << "a known key";
+    EXPECT_FALSE(SlideshowRecord::fromJson(without).imported["001-a.jpg"].doubleWritten.exists());
+}
+
 TEST(SlideshowRecord, FolderWithoutARecordHasAnEmptyOne)
 {
     QTemporaryDir dir;

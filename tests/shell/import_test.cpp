@@ -80,6 +80,30 @@ TEST_F(ImportTest, ImportsInNameOrderSkipsWhatCannotBeReadAndShowsTheNewPhotos)
     EXPECT_EQ(readBytes(originals + "/IMG_9.JPG"), before);
 }
 
+// The presentation chosen on Etape 1 goes to the import: the modern one's
+// photos are written at twice the density too, beside their images; the
+// report is the same.
+TEST_F(ImportTest, TheModernPresentationImportsEachPhotoAtTwoDensities)
+{
+    form->CBPresentation->setCurrentIndex(1);
+    emit form->CBPresentation->activated(1);
+    form->ButtonImporter->click();
+    waitForJob(*form);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    const QStringList imported{"001-IMG_9.jpg", "002-IMG_10.jpg", "004-IMG_100.jpg"};
+    EXPECT_EQ(folderEntries(dir + "/images_h810"), imported);
+    EXPECT_EQ(folderEntries(dir + "/images_h1620"), imported);
+    for (const QString& name : imported) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(QImageReader(dir + "/images_h810/" + name).size(), QSize(1080, 810));
+        EXPECT_EQ(QImageReader(dir + "/images_h1620/" + name).size(), QSize(1600, 1200)); // never enlarged
+    }
+    EXPECT_EQ(memoLines(form->MemoEtape1),
+              QStringList({"", "      Photo ignorée: \"IMG_11.jpg\" (format d'image non reconnu).",
+                           "Importation terminée: 3 photos dans \"" + dir + "/images_h810\".", ""}));
+}
+
 TEST_F(ImportTest, WithoutASlideshowFolderOrWithoutPhotosNothingIsWritten)
 {
     form->DirectoryEdit1->setText("");
