@@ -3,6 +3,7 @@
 #include "photos/memory_budget.h"
 #include "photos/photo_library.h"
 #include "photos/picture_header.h"
+#include "photos/reduced_jpeg.h"
 #include "photos/unreadable_photo.h"
 
 #include <algorithm>
@@ -147,6 +148,9 @@ QByteArray webJpeg(const QByteArray& source, QSize box, DecodeBudget& budget, co
 {
     const VipsImagePtr header = openPictureHeader(source);
     const DecodeBudget::Share share = reserved(header.get(), source, box, budget, cancelled);
+    if (const std::optional<VipsImagePtr> reduced =
+            reducedJpegPicture(source, header.get(), box, hasFittingProfile(header.get())))
+        return baselineJpeg(reduced->get());
     return baselineJpeg(thumbnailOf(source, box, header.get()).get());
 }
 
@@ -156,13 +160,15 @@ WebJpegPair webJpegPair(const QByteArray& source, QSize box, DecodeBudget& budge
     const VipsImagePtr header = openPictureHeader(source);
     const DecodeBudget::Share share = reserved(header.get(), source, doubleBox(box), budget, cancelled);
     // Written twice and reduced once: held whole, rather than decoded again for each.
-    const VipsImagePtr twice = srgb(fitted(source, doubleBox(box), hasFittingProfile(header.get())));
-    const VipsImagePtr held(vips_image_copy_memory(twice.get()));
+    const bool withProfile = hasFittingProfile(header.get());
+    std::optional<VipsImagePtr> reduced = reducedJpegPicture(source, header.get(), doubleBox(box), withProfile);
+    const VipsImagePtr held(reduced ? reduced->release()
+                                    : vips_image_copy_memory(srgb(fitted(source, doubleBox(box), withProfile)).get()));
     if (!held)
         throw UnreadablePhoto(QStringLiteral("image endommagée"));
     WebJpegPair pair;
     pair.twice = baselineJpeg(held.get());
-    const QSize single = fittedSize(uprightSize(header.get()), box);
+    const QSize single = reduced ? reducedJpegSize(header.get(), box) : fittedSize(uprightSize(header.get()), box);
     const int width = vips_image_get_width(held.get()), height = vips_image_get_height(held.get());
     if (single == QSize(width, height)) {
         pair.single = pair.twice;

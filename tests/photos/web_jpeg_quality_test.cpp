@@ -3,10 +3,12 @@
 // whole, turned upright and resized at 16 bits to exactly the output's size
 // by ImageMagick, once with a separable Lanczos filter in gamma space and
 // once with an EWA Lanczos in linear light. Against each, the import's
-// picture must come within 0.4 dB of PSNR and 0.004 of SSIM of what
-// libvips' thumbnail makes of the same photo, at the same size, upright and
-// in sRGB; deliberately worse pictures must not.
+// pictures (the classic one, and the modern presentation's pair at twice
+// the density and reduced from it) must come within 0.4 dB of PSNR and
+// 0.004 of SSIM of what libvips' thumbnail makes of the same photo at the
+// same size, upright and in sRGB; deliberately worse pictures must not.
 #include "photos/import_photo.h"
+#include "photos/jpeg_fit.h"
 #include "tests/photos/photo_fixtures.h"
 #include "tests/support/files.h"
 #include "tests/support/picture_quality.h"
@@ -186,50 +188,81 @@ std::string row(const char* what, const Figures& figures, const Figures& today)
     return line;
 }
 
+struct Case {
+    const char* name;
+    QSize stored;
+    int orientation;
+    bool p3;
+    QSize box;
+    QSize expected; // upright
+};
+
+// Sizes a camera or a phone makes, scaled down with the box so that the
+// references stay quick: odd sides, reductions from 1.5 to 8, every turn
+// of the EXIF tag, a Display P3 profile; and a phone's photo as it is.
+const Case cases[] = {
+    {"odd.jpg", {1343, 1007}, 1, false, {400, 270}, {360, 270}},
+    {"turned-6.jpg", {1343, 1007}, 6, false, {400, 270}, {202, 270}},
+    {"turned-8.jpg", {1341, 1005}, 8, false, {400, 270}, {202, 270}},
+    {"upside-down-3.jpg", {1343, 1007}, 3, false, {400, 270}, {360, 270}},
+    {"display-p3.jpg", {1344, 1008}, 1, true, {400, 270}, {360, 270}},
+    {"eighth.jpg", {1601, 1067}, 1, false, {200, 135}, {200, 133}},
+    {"mild.jpg", {901, 599}, 1, false, {600, 405}, {600, 399}},
+    {"phone.jpg", {4031, 3023}, 1, false, {1200, 810}, {1080, 810}},
+};
+
+// The photos of the cases and their references, made by ImageMagick.
+class QualityBound : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        magick_ = imageMagick();
+        if (magick_.isEmpty())
+            GTEST_SKIP() << "ImageMagick is not installed: no references";
+        writeBytes(srgbProfile(), builtInProfile("srgb"));
+        std::printf("  against today's picture:     Lanczos, gamma        EWA Lanczos, linear\n"
+                    "                               PSNR      SSIM        PSNR      SSIM\n");
+    }
+
+    // The photo of `c`, written as a camera writes it.
+    QByteArray photo(const Case& c)
+    {
+        const QString path = dir_.filePath(c.name);
+        savePhoto(path, c.stored, c.orientation, c.p3);
+        return QFile::encodeName(path);
+    }
+
+    void referencesAt(const Case& c, QSize size, Rgb16 (&references)[2])
+    {
+        for (const Reference reference : {Reference::GammaLanczos, Reference::LinearEwaLanczos}) {
+            const QString png = dir_.filePath(QStringLiteral("reference-%1.png").arg(int(reference)));
+            writeReference(magick_, dir_.filePath(c.name), size, reference, c.p3 ? srgbProfile() : QString(), png);
+            references[int(reference)] = rgb16OfFile(png);
+        }
+    }
+
+    QString srgbProfile() const { return dir_.filePath("srgb.icc"); }
+
+    QTemporaryDir dir_;
+
+private:
+    QString magick_;
+};
+
 } // namespace
 
-TEST(WebJpegQuality, ComesWithinTheBoundOfTodaysPicturesAgainstBothReferences)
+TEST_F(QualityBound, TheImportsPicturesComeWithinTheBoundOfTodaysAndWorseOnesDoNot)
 {
-    const QString magick = imageMagick();
-    if (magick.isEmpty())
-        GTEST_SKIP() << "ImageMagick is not installed: no references";
-    QTemporaryDir dir;
-    const QString srgbProfile = dir.filePath("srgb.icc");
-    writeBytes(srgbProfile, builtInProfile("srgb"));
-    struct Case {
-        const char* name;
-        QSize stored;
-        int orientation;
-        bool p3;
-        QSize box;
-        QSize expected; // upright
-    };
-    // Sizes a camera or a phone makes, scaled down with the box so that the
-    // references stay quick: odd sides, reductions from 1.5 to 8, every
-    // turn of the EXIF tag, a Display P3 profile.
-    const Case cases[] = {
-        {"odd.jpg", {1343, 1007}, 1, false, {400, 270}, {360, 270}},
-        {"turned-6.jpg", {1343, 1007}, 6, false, {400, 270}, {202, 270}},
-        {"turned-8.jpg", {1341, 1005}, 8, false, {400, 270}, {202, 270}},
-        {"upside-down-3.jpg", {1343, 1007}, 3, false, {400, 270}, {360, 270}},
-        {"display-p3.jpg", {1344, 1008}, 1, true, {400, 270}, {360, 270}},
-        {"eighth.jpg", {1601, 1067}, 1, false, {200, 135}, {200, 133}},
-        {"mild.jpg", {901, 599}, 1, false, {600, 405}, {600, 399}},
-        {"phone.jpg", {4031, 3023}, 1, false, importBox(false), {1080, 810}},
-    };
-    std::printf("  against today's picture:     Lanczos, gamma        EWA Lanczos, linear\n"
-                "                               PSNR      SSIM        PSNR      SSIM\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString original = dir.filePath(c.name);
-        savePhoto(original, c.stored, c.orientation, c.p3);
-        const QByteArray now = webJpeg(QFile::encodeName(original), c.box);
-        const VipsImagePtr todaysPicture = thumbnailPicture(QFile::encodeName(original), c.box);
+        const QByteArray original = photo(c);
+        const QByteArray now = webJpeg(original, c.box);
+        const VipsImagePtr todaysPicture = thumbnailPicture(original, c.box);
         const QByteArray today = baselineJpeg(todaysPicture.get());
 
         const Decoded out = [&] {
-            writeBytes(dir.filePath("out.jpg"), now);
-            return decode(dir.filePath("out.jpg"));
+            writeBytes(dir_.filePath("out.jpg"), now);
+            return decode(dir_.filePath("out.jpg"));
         }();
         EXPECT_EQ(out.size, c.expected);
         EXPECT_EQ(out.size, QSize(todaysPicture->Xsize, todaysPicture->Ysize));
@@ -238,11 +271,7 @@ TEST(WebJpegQuality, ComesWithinTheBoundOfTodaysPicturesAgainstBothReferences)
         EXPECT_EQ(vips_image_get_typeof(out.image.get(), VIPS_META_ICC_NAME), 0u);
 
         Rgb16 references[2];
-        for (const Reference reference : {Reference::GammaLanczos, Reference::LinearEwaLanczos}) {
-            const QString png = dir.filePath(QStringLiteral("reference-%1.png").arg(int(reference)));
-            writeReference(magick, original, out.size, reference, c.p3 ? srgbProfile : QString(), png);
-            references[int(reference)] = rgb16OfFile(png);
-        }
+        referencesAt(c, out.size, references);
         const Figures todays = figuresOf(today, references);
         const Figures nows = figuresOf(now, references);
         std::printf("  %s (%d x %d, orientation %d) into %d x %d: today %.2f dB %.4f, %.2f dB %.4f\n", c.name,
@@ -251,9 +280,69 @@ TEST(WebJpegQuality, ComesWithinTheBoundOfTodaysPicturesAgainstBothReferences)
         std::printf("%s\n", row("import", nows, todays).c_str());
         EXPECT_TRUE(withinBound(nows, todays)) << row("import", nows, todays);
         for (const Worse& w : worse) {
-            const Figures figures = figuresOf(w.make(todaysPicture.get(), original, c.p3), references);
+            const Figures figures = figuresOf(w.make(todaysPicture.get(), dir_.filePath(c.name), c.p3), references);
             std::printf("%s\n", row(w.what, figures, todays).c_str());
             EXPECT_FALSE(withinBound(figures, todays)) << row(w.what, figures, todays);
         }
     }
+}
+
+// The modern presentation's pair: the image at twice the density, and the
+// one in the box reduced from it.
+TEST_F(QualityBound, TheModernPresentationsPairComesWithinTheBoundOfTodaysPictures)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray original = photo(c);
+        const WebJpegPair pair = webJpegPair(original, c.box, processDecodeBudget(), {});
+        std::printf("  %s (%d x %d, orientation %d)\n", c.name, c.stored.width(), c.stored.height(), c.orientation);
+        for (const QSize box : {c.box, doubleBox(c.box)}) {
+            const VipsImagePtr todaysPicture = thumbnailPicture(original, box);
+            const QSize size(todaysPicture->Xsize, todaysPicture->Ysize);
+            const QByteArray& jpeg = box == c.box ? pair.single : pair.twice;
+            EXPECT_EQ(rgb16OfJpeg(jpeg).size, size);
+            Rgb16 references[2];
+            referencesAt(c, size, references);
+            const Figures todays = figuresOf(baselineJpeg(todaysPicture.get()), references);
+            const Figures figures = figuresOf(jpeg, references);
+            const char* what = box == c.box ? "pair, in the box" : "pair, at 2x";
+            std::printf("%s\n", row(what, figures, todays).c_str());
+            EXPECT_TRUE(withinBound(figures, todays)) << row(what, figures, todays);
+        }
+    }
+}
+
+// The import's own decode gives its pictures the sizes libvips' thumbnail
+// gives them, whatever the photo's size and turn: a size a pixel off would
+// change what every page shows.
+TEST(ReducedJpeg, FittedSizesAreTheThumbnailsOwn)
+{
+    QTemporaryDir dir;
+    savePicture(solidPicture(64, 48, {90, 140, 200}).get(), dir.filePath("small.jpg"));
+    const QByteArray small = readBytes(dir.filePath("small.jpg"));
+    const qsizetype frame = small.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    const int sides[] = {599, 811, 1201, 1343, 1619, 2015, 2401, 3023, 4031, 4032, 6000, 8001, 9601, 12961};
+    const QString path = dir.filePath("declared.jpg");
+    for (const QSize box : {importBox(false), importBox(true), QSize(2400, 1620), QSize(400, 270)})
+        for (const int width : sides)
+            for (const int height : sides) {
+                // Only the header is read: the size it declares is what counts.
+                QByteArray jpeg = small;
+                jpeg[frame + 5] = char(height >> 8);
+                jpeg[frame + 6] = char(height);
+                jpeg[frame + 7] = char(width >> 8);
+                jpeg[frame + 8] = char(width);
+                writeBytes(path, jpeg);
+                for (const bool turned : {false, true}) {
+                    const QSize asked = turned ? box.transposed() : box;
+                    const VipsImagePtr thumbnail = made([&](VipsImage** out) {
+                        return vips_thumbnail(QFile::encodeName(path).constData(), out, asked.width(), "height",
+                                              asked.height(), "size", VIPS_SIZE_DOWN, "no_rotate", TRUE, nullptr);
+                    });
+                    EXPECT_EQ(thumbnailSize({width, height}, turned, box), QSize(thumbnail->Xsize, thumbnail->Ysize))
+                        << width << " x " << height << (turned ? " turned" : "") << " in " << box.width() << " x "
+                        << box.height();
+                }
+            }
 }
