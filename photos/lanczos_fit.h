@@ -32,21 +32,24 @@ public:
 
 private:
     // One output position's filter: the first input pixel it reads and a
-    // weight for it and each one after, in 1 / 2^14.
+    // weight for it and each one after, in 1 / 2^14, an even number of them.
     struct Taps {
         int first = 0;
         std::vector<int16_t> weights;
+        std::vector<int32_t> pairs; // the weights two by two, the second in the high half
     };
     static std::vector<Taps> tapsFor(int from, int to, double scale);
 
+    const unsigned char* heldRow(const Taps& taps, std::size_t i) const;
     void emitRow(int y);
 
     QSize from_, to_;
     std::vector<Taps> columns_, rows_;
     int span_ = 0;                     // input rows one output row reads, at most
+    std::size_t stride_ = 0;           // bytes of a held row, padded
     std::vector<unsigned char> held_;  // the last span_ input rows, in turn
-    std::vector<int32_t> sums_;        // one row through the vertical filter
-    std::vector<int16_t> middle_;      // the same, in 1 / 64
+    std::vector<const unsigned char*> rowsRead_; // those one output row reads
+    std::vector<int16_t> middle_;      // one row through the vertical filter, in 1 / 64
     std::vector<unsigned char> out_;
     int received_ = 0, emitted_ = 0;
 };
