@@ -30,6 +30,7 @@
 // photo added at the front.
 #include "bench/bench_support.h"
 #include "bench/import_floor.h"
+#include "tests/support/picture_quality.h"
 #include "jobs/run_and_wait.h"
 #include "photos/import_job.h"
 #include "photos/import_photo.h"
@@ -480,6 +481,47 @@ std::pair<double, qint64> childImport(const QString& originals, const QString& s
     return {figures.value(0).toDouble() / 1000, figures.value(1).toLongLong()};
 }
 
+// The quality of the import's pictures of the floor's photos (each kind of
+// each folder) beside today's, libvips' thumbnail's: PSNR and SSIM against
+// ImageMagick's 16-bit references, the goal at most 0.4 dB and 0.004 below
+// today's against both.
+void printQuality(const std::vector<FloorCase>& cases, const QString& scratch)
+{
+    const QString magick = imageMagick();
+    if (magick.isEmpty()) {
+        std::printf("\nImageMagick is not installed: no quality figures\n");
+        return;
+    }
+    const QSize box = importBox(false);
+    std::printf("\nQuality against ImageMagick's 16-bit references, today's (libvips' thumbnail) and the import's\n"
+                "  goal: the import at most 0.4 dB of PSNR and 0.004 of SSIM below today's against both\n\n");
+    std::printf("  %-48s %-28s %-28s\n", "", "Lanczos, gamma", "EWA Lanczos, linear");
+    std::printf("  %-48s %-28s %-28s\n", "", "today          import", "today          import");
+    for (const FloorCase& c : cases)
+        for (const FloorFile& file : c.files) {
+            if (&file != &c.files.front() && file.bytes == c.files.front().bytes)
+                break;
+            const QByteArray name = QFile::encodeName(file.path);
+            const VipsImagePtr todays = thumbnailPicture(name, box);
+            const Rgb16 today = rgb16OfJpeg(baselineJpeg(todays.get())), import = rgb16OfJpeg(webJpeg(name, box));
+            const bool toSrgb = vips_image_get_typeof(openPictureHeader(name).get(), VIPS_META_ICC_NAME) != 0;
+            QString line;
+            bool within = true;
+            for (const Reference reference : {Reference::GammaLanczos, Reference::LinearEwaLanczos}) {
+                const QString png = scratch + "/reference.png";
+                writeReference(magick, file.path, today.size, reference, toSrgb, png);
+                const Rgb16 neutral = rgb16OfFile(png);
+                const double p0 = psnr(today, neutral), p1 = psnr(import, neutral);
+                const double s0 = ssim(today, neutral), s1 = ssim(import, neutral);
+                within = within && p1 >= p0 - 0.4 && s1 >= s0 - 0.004;
+                line += QString::asprintf(" %5.2f dB %.4f %+5.2f %+7.4f ", p0, s0, p1 - p0, s1 - s0);
+            }
+            std::printf("  %-48s%s %s\n", qPrintable(c.what + " " + QFileInfo(file.path).suffix()), qPrintable(line),
+                        within ? "within" : "OUTSIDE THE BOUND");
+            std::fflush(stdout);
+        }
+}
+
 // Both goals of the import for each folder: one worker against the floor,
 // and the speed-up from every worker against the machine's own for the
 // floor run as independent processes, all timed in turn in the same runs;
@@ -516,6 +558,7 @@ void printFloor(const QString& root, const QString& outputs, int cores, int runs
         std::fflush(stdout);
     }
     std::printf("  (*: the speed-up under 0.9 x the machine's)\n");
+    printQuality(cases, root);
 }
 
 // The speed-up of the import from 1, 2, 4, ... workers, beside the

@@ -219,7 +219,6 @@ protected:
         magick_ = imageMagick();
         if (magick_.isEmpty())
             GTEST_SKIP() << "ImageMagick is not installed: no references";
-        writeBytes(srgbProfile(), builtInProfile("srgb"));
         std::printf("  against today's picture:     Lanczos, gamma        EWA Lanczos, linear\n"
                     "                               PSNR      SSIM        PSNR      SSIM\n");
     }
@@ -236,12 +235,10 @@ protected:
     {
         for (const Reference reference : {Reference::GammaLanczos, Reference::LinearEwaLanczos}) {
             const QString png = dir_.filePath(QStringLiteral("reference-%1.png").arg(int(reference)));
-            writeReference(magick_, dir_.filePath(c.name), size, reference, c.p3 ? srgbProfile() : QString(), png);
+            writeReference(magick_, dir_.filePath(c.name), size, reference, c.p3, png);
             references[int(reference)] = rgb16OfFile(png);
         }
     }
-
-    QString srgbProfile() const { return dir_.filePath("srgb.icc"); }
 
     QTemporaryDir dir_;
 

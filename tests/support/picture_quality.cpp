@@ -84,6 +84,23 @@ std::vector<double> windowed(const std::vector<double>& values, int width, int h
     return out;
 }
 
+// libvips' own sRGB profile, the one the import converts to.
+QByteArray srgbProfile()
+{
+    VipsImage* black = nullptr;
+    VipsImage* tagged = nullptr;
+    if (vips_black(&black, 1, 1, "bands", 3, nullptr) != 0 ||
+        vips_icc_transform(black, &tagged, "srgb", "input_profile", "srgb", nullptr) != 0)
+        throw std::runtime_error(vips_error_buffer());
+    g_object_unref(black);
+    const VipsImagePtr image(tagged);
+    const void* data = nullptr;
+    size_t size = 0;
+    if (vips_image_get_blob(image.get(), VIPS_META_ICC_NAME, &data, &size) != 0)
+        throw std::runtime_error(vips_error_buffer());
+    return QByteArray(static_cast<const char*>(data), qsizetype(size));
+}
+
 } // namespace
 
 Rgb16 rgb16OfJpeg(const QByteArray& jpeg)
@@ -162,13 +179,18 @@ QString imageMagick()
     return {};
 }
 
-void writeReference(const QString& magick, const QString& original, QSize size, Reference reference,
-                    const QString& srgbProfile, const QString& png)
+void writeReference(const QString& magick, const QString& original, QSize size, Reference reference, bool toSrgb,
+                    const QString& png)
 {
     const QString geometry = QStringLiteral("%1x%2!").arg(size.width()).arg(size.height());
     QStringList arguments{original, "-auto-orient"};
-    if (!srgbProfile.isEmpty())
-        arguments << "-profile" << srgbProfile;
+    if (toSrgb) {
+        QFile profile(png + ".icc");
+        const QByteArray bytes = srgbProfile();
+        if (!profile.open(QIODevice::WriteOnly) || profile.write(bytes) != bytes.size())
+            throw std::runtime_error("cannot write the sRGB profile");
+        arguments << "-profile" << profile.fileName();
+    }
     if (reference == Reference::GammaLanczos)
         arguments << "-filter" << "Lanczos" << "-resize" << geometry;
     else

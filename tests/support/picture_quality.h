@@ -48,8 +48,8 @@ const char* referenceName(Reference reference);
 QString imageMagick();
 
 // Writes the reference of the photo `original` at `size` (upright) as a
-// 16-bit PNG at `png`. With `srgbProfile` (an ICC profile file) the photo
-// is first converted from its own profile to it. Throws std::runtime_error
-// when ImageMagick fails.
-void writeReference(const QString& magick, const QString& original, QSize size, Reference reference,
-                    const QString& srgbProfile, const QString& png);
+// 16-bit PNG at `png`. With `toSrgb` the photo is first converted from its
+// own ICC profile to libvips' sRGB one, written beside the PNG. Throws
+// std::runtime_error when ImageMagick fails.
+void writeReference(const QString& magick, const QString& original, QSize size, Reference reference, bool toSrgb,
+                    const QString& png);
