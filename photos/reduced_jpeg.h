@@ -21,3 +21,7 @@ std::optional<VipsImagePtr> reducedJpegPicture(const QByteArray& source, VipsIma
 // The upright size of reducedJpegPicture() in `box`, libvips' thumbnail's
 // size for that JPEG.
 QSize reducedJpegSize(VipsImage* header, QSize box);
+
+// libvips' own sRGB ICC profile, the one photos are converted to: empty
+// when libvips cannot give it.
+const QByteArray& srgbProfile();

@@ -1,5 +1,6 @@
 #include "tests/support/picture_quality.h"
 
+#include "photos/reduced_jpeg.h"
 #include "photos/vips_image.h"
 
 #include <QFile>
@@ -82,23 +83,6 @@ std::vector<double> windowed(const std::vector<double>& values, int width, int h
             out[std::size_t(y) * std::size_t(w) + std::size_t(x)] = s;
         }
     return out;
-}
-
-// libvips' own sRGB profile, the one the import converts to.
-QByteArray srgbProfile()
-{
-    VipsImage* black = nullptr;
-    VipsImage* tagged = nullptr;
-    if (vips_black(&black, 1, 1, "bands", 3, nullptr) != 0 ||
-        vips_icc_transform(black, &tagged, "srgb", "input_profile", "srgb", nullptr) != 0)
-        throw std::runtime_error(vips_error_buffer());
-    g_object_unref(black);
-    const VipsImagePtr image(tagged);
-    const void* data = nullptr;
-    size_t size = 0;
-    if (vips_image_get_blob(image.get(), VIPS_META_ICC_NAME, &data, &size) != 0)
-        throw std::runtime_error(vips_error_buffer());
-    return QByteArray(static_cast<const char*>(data), qsizetype(size));
 }
 
 } // namespace
