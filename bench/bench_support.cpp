@@ -135,16 +135,14 @@ unsigned barePng(const QString& path, bool wholePicture)
     return 8;
 }
 
-std::vector<double> medianMs(int runs, const std::vector<std::function<void()>>& works)
+std::vector<double> medianOf(int runs, const std::vector<std::function<double()>>& works)
 {
     std::vector<std::vector<double>> times(works.size());
     for (int run = -1; run < runs; ++run) // run -1 warms the cache
         for (std::size_t i = 0; i < works.size(); ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            works[i]();
+            const double ms = works[i]();
             if (run >= 0)
-                times[i].push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+                times[i].push_back(ms);
         }
     std::vector<double> medians;
     for (std::vector<double>& piece : times) {
@@ -152,6 +150,18 @@ std::vector<double> medianMs(int runs, const std::vector<std::function<void()>>&
         medians.push_back(piece[piece.size() / 2]);
     }
     return medians;
+}
+
+std::vector<double> medianMs(int runs, const std::vector<std::function<void()>>& works)
+{
+    std::vector<std::function<double()>> timed;
+    for (const std::function<void()>& work : works)
+        timed.push_back([&work] {
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        });
+    return medianOf(runs, timed);
 }
 
 QSize fittedSize(QSize size, QSize box)
@@ -193,12 +203,28 @@ std::vector<unsigned char> bilinear(const unsigned char* rgb, int width, int hei
     return out;
 }
 
+// A quarter turn clockwise of `size` RGB pixels.
+std::vector<unsigned char> turnedRight(const std::vector<unsigned char>& rgb, QSize size)
+{
+    std::vector<unsigned char> out(rgb.size());
+    const int w = size.width(), h = size.height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            std::memcpy(out.data() + (std::size_t(x) * h + std::size_t(h - 1 - y)) * 3,
+                        rgb.data() + (std::size_t(y) * w + x) * 3, 3);
+    return out;
+}
+
 } // namespace
 
-QByteArray fittedFloorJpeg(const unsigned char* rgb, int width, int height, std::size_t stride, QSize box)
+QByteArray fittedFloorJpeg(const unsigned char* rgb, int width, int height, std::size_t stride, QSize box, bool turned)
 {
-    const QSize to = fittedSize({width, height}, box);
-    const std::vector<unsigned char> pixels = bilinear(rgb, width, height, stride, to);
+    QSize to = fittedSize({width, height}, turned ? box.transposed() : box);
+    std::vector<unsigned char> pixels = bilinear(rgb, width, height, stride, to);
+    if (turned) {
+        pixels = turnedRight(pixels, to);
+        to.transpose();
+    }
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -225,7 +251,7 @@ QByteArray fittedFloorJpeg(const unsigned char* rgb, int width, int height, std:
     return bytes;
 }
 
-QByteArray floorJpeg(const QByteArray& jpeg, QSize box)
+QByteArray floorJpeg(const QByteArray& jpeg, QSize box, bool turned)
 {
     jpeg_decompress_struct info{};
     jpeg_error_mgr errors{};
@@ -234,7 +260,7 @@ QByteArray floorJpeg(const QByteArray& jpeg, QSize box)
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_RGB;
-    const QSize fitted = fittedSize({int(info.image_width), int(info.image_height)}, box);
+    const QSize fitted = fittedSize({int(info.image_width), int(info.image_height)}, turned ? box.transposed() : box);
     info.scale_denom = 8;
     for (info.scale_num = 1; info.scale_num < 8; ++info.scale_num) {
         jpeg_calc_output_dimensions(&info);
@@ -251,7 +277,7 @@ QByteArray floorJpeg(const QByteArray& jpeg, QSize box)
     const int width = int(info.output_width), height = int(info.output_height);
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return fittedFloorJpeg(pixels.data(), width, height, stride, box);
+    return fittedFloorJpeg(pixels.data(), width, height, stride, box, turned);
 }
 
 QByteArray floorPng(const QByteArray& png, QSize box)

@@ -30,19 +30,26 @@ QSize fittedSize(QSize size, QSize box);
 
 // The least work an import can do for one JPEG, on one thread: a libjpeg
 // decode at the largest DCT reduction still covering its fitted size, a
-// bilinear resize to that size and a baseline quality-88 encode (4:2:0, no
-// optimised tables, as the import writes). Returns the JPEG made.
-QByteArray floorJpeg(const QByteArray& jpeg, QSize box);
+// bilinear resize to that size, a quarter turn for a photo stored on its
+// side (`turned`: fitted upright, so in the box turned too) and a baseline
+// quality-88 encode (4:2:0, no optimised tables, as the import writes).
+// Returns the JPEG made.
+QByteArray floorJpeg(const QByteArray& jpeg, QSize box, bool turned = false);
 
 // The same for a PNG: a plain libpng decode of the whole picture to RGB,
 // then the resize and the encode.
 QByteArray floorPng(const QByteArray& png, QSize box);
 
-// The resize and the encode of the floor, from decoded RGB rows of
-// `stride` bytes.
-QByteArray fittedFloorJpeg(const unsigned char* rgb, int width, int height, std::size_t stride, QSize box);
+// The resize, the turn and the encode of the floor, from decoded RGB rows
+// of `stride` bytes.
+QByteArray fittedFloorJpeg(const unsigned char* rgb, int width, int height, std::size_t stride, QSize box,
+                           bool turned = false);
 
 // Median milliseconds of each piece of work over `runs` runs, the pieces
 // taking turns run after run so that a change in the machine's load
 // touches all alike; one run before them warms the caches.
 std::vector<double> medianMs(int runs, const std::vector<std::function<void()>>& works);
+
+// The same for pieces of work that time themselves: each returns its own
+// milliseconds.
+std::vector<double> medianOf(int runs, const std::vector<std::function<double()>>& works);

@@ -9,20 +9,28 @@
 //   import_bench [runs]      (build with -DKELVORA_BENCH=ON, Release)
 //   import_bench memory      the memory figures only
 //   import_bench reimport    the re-import figures only
-//   import_bench floor [runs]  the import against its floor only
+//   import_bench floor [runs]  the import against its floor, then 200
+//                              against 2,000 photos
 //   import_bench parts [runs]  where one photo's time goes, step by step
 //   import_bench count [runs]  200 against 2,000 small photos: time and peak
+//   import_bench workers [runs]  the speed-up of the import and of the floor
+//                              from 1, 2, 4, ... workers or processes
 //   import_bench double [runs] the modern presentation's import, with the
 //                              image at twice the density, against today's
 // The floor comes first: for each file, a single-thread libjpeg decode at
 // the largest DCT reduction still covering the fitted size (a PNG's or a
-// HEIF's bare decode), a bilinear resize and a quality-88 encode. The
-// import on every worker should take at most 1.3 x that floor divided by
-// the workers, on 6000 x 4000 and 4032 x 3024 camera-like JPEGs and on a
-// folder mixing them with PNGs and HEIFs.
+// HEIF's bare decode), a bilinear resize, the quarter turn of a photo on
+// its side and a quality-88 encode. On 6000 x 4000 and 4032 x 3024
+// camera-like JPEGs, upright and on their side, and on a folder mixing
+// them with PNGs and HEIFs, the import on one worker should take at most
+// 1.3 x that floor, and its speed-up from every worker should be at least
+// 0.9 x the machine's own: the floor run as independent processes on every
+// core against one process, timed in the same runs.
 // Between them, the re-import of the 200 photos: unchanged, then with one
 // photo added at the front.
 #include "bench/bench_support.h"
+#include "bench/import_floor.h"
+#include "tests/support/picture_quality.h"
 #include "jobs/run_and_wait.h"
 #include "photos/import_job.h"
 #include "photos/import_photo.h"
@@ -109,16 +117,16 @@ QByteArray savedAs(VipsImage* image, const char* suffix)
 }
 
 // A JPEG as a camera writes it: quality 92, colour at half size both ways
-// (4:2:0), an EXIF block; with `profile` an embedded ICC profile as phones
-// write one (Display P3).
-QByteArray cameraLikeJpeg(int width, int height, const char* profile = nullptr)
+// (4:2:0), an EXIF block with its orientation; with `profile` an embedded
+// ICC profile as phones write one (Display P3).
+QByteArray cameraLikeJpeg(int width, int height, const char* profile = nullptr, int orientation = 1)
 {
     VipsImagePtr image = photoPicture(width, height);
     VipsImage* copy = nullptr;
     if (vips_copy(image.get(), &copy, nullptr) != 0)
         std::exit(1);
     image.reset(copy);
-    vips_image_set_int(image.get(), VIPS_META_ORIENTATION, 1);
+    vips_image_set_int(image.get(), VIPS_META_ORIENTATION, orientation);
     vips_image_set_string(image.get(), "exif-ifd0-Make", "KELVORA (KELVORA, ASCII, 8 components, 8 bytes)");
     QByteArray options = "Q=92,subsample-mode=on";
     if (profile != nullptr)
@@ -385,73 +393,28 @@ void printPeaks(const QString& root, int cores)
 }
 
 
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        std::exit(1);
-    return file.readAll();
-}
-
-// One file of a floor case: its bytes, read once before the runs.
-struct FloorFile {
-    QString path;
-    QByteArray bytes;
-};
-
-// The floor's bare HEIF decode: libheif through libvips' loader, the
-// whole picture into memory, nothing else.
-QByteArray floorHeif(const QByteArray& heif, QSize box)
-{
-    VipsImage* image = nullptr;
-    if (vips_heifload_buffer(const_cast<char*>(heif.constData()), std::size_t(heif.size()), &image, nullptr) != 0)
-        std::exit(1);
-    const VipsImagePtr decoded(image);
-    size_t size = 0;
-    auto* pixels = static_cast<unsigned char*>(vips_image_write_to_memory(decoded.get(), &size));
-    if (pixels == nullptr)
-        std::exit(1);
-    const int width = vips_image_get_width(decoded.get()), height = vips_image_get_height(decoded.get());
-    const int bands = vips_image_get_bands(decoded.get());
-    QByteArray out;
-    if (bands == 3) {
-        out = fittedFloorJpeg(pixels, width, height, std::size_t(width) * 3, box);
-    } else { // RGBA: the alpha dropped
-        std::vector<unsigned char> rgb(std::size_t(width) * height * 3);
-        for (std::size_t i = 0; i < std::size_t(width) * height; ++i)
-            std::memcpy(rgb.data() + i * 3, pixels + i * std::size_t(bands), 3);
-        out = fittedFloorJpeg(rgb.data(), width, height, std::size_t(width) * 3, box);
-    }
-    g_free(pixels);
-    return out;
-}
-
-QByteArray floorOf(const FloorFile& file, QSize box)
-{
-    const QString suffix = QFileInfo(file.path).suffix().toLower();
-    if (suffix == "png")
-        return floorPng(file.bytes, box);
-    if (suffix == "heic")
-        return floorHeif(file.bytes, box);
-    return floorJpeg(file.bytes, box);
-}
-
 struct FloorCase {
     QString what;
     QString folder;
     std::vector<FloorFile> files;
 };
 
-FloorCase floorCase(const QString& what, const QString& folder, const std::vector<std::pair<QString, QByteArray>>& kinds,
-                    int copies)
+// One kind of photo in a floor case's folder.
+struct FloorKind {
+    QString suffix;
+    QByteArray bytes;
+    bool turned = false; // stored on its side
+};
+
+FloorCase floorCase(const QString& what, const QString& folder, const std::vector<FloorKind>& kinds, int copies)
 {
     QDir().mkpath(folder);
     FloorCase c{what, folder, {}};
     for (int i = 0; i < copies; ++i)
         for (std::size_t k = 0; k < kinds.size(); ++k) {
-            const QString path = folder + QString::asprintf("/IMG_%02d%02d.", i, int(k)) + kinds[k].first;
-            save(path, kinds[k].second);
-            c.files.push_back({path, kinds[k].second});
+            const QString path = folder + QString::asprintf("/IMG_%02d%02d.", i, int(k)) + kinds[k].suffix;
+            save(path, kinds[k].bytes);
+            c.files.push_back({path, kinds[k].bytes, kinds[k].turned});
         }
     return c;
 }
@@ -462,16 +425,19 @@ std::vector<FloorCase> floorCases(const QString& root)
     std::fflush(stdout);
     const QByteArray big = cameraLikeJpeg(6000, 4000);
     const QByteArray phone = cameraLikeJpeg(4032, 3024);
-    const QByteArray phoneP3 = cameraLikeJpeg(4032, 3024, "p3");
     std::vector<FloorCase> cases;
     cases.push_back(floorCase("JPEG 6000 x 4000", root + "/6000", {{"JPG", big}}, 16));
+    cases.push_back(floorCase("JPEG 6000 x 4000, orientation 8", root + "/6000-8",
+                              {{"JPG", cameraLikeJpeg(6000, 4000, nullptr, 8), true}}, 16));
     cases.push_back(floorCase("JPEG 4032 x 3024", root + "/4032", {{"JPG", phone}}, 20));
-    cases.push_back(floorCase("JPEG 4032 x 3024, Display P3", root + "/p3", {{"JPG", phoneP3}}, 20));
+    cases.push_back(floorCase("JPEG 4032 x 3024, orientation 6", root + "/4032-6",
+                              {{"JPG", cameraLikeJpeg(4032, 3024, nullptr, 6), true}}, 20));
+    cases.push_back(floorCase("JPEG 4032 x 3024, Display P3", root + "/p3", {{"JPG", cameraLikeJpeg(4032, 3024, "p3")}}, 20));
     const QByteArray png = savedAs(photoPicture(3000, 2000).get(), ".png");
     QByteArray heic;
     if (vips_type_find("VipsOperation", "heifsave") != 0)
         heic = savedAs(photoPicture(4032, 3024).get(), ".heic[Q=50]");
-    std::vector<std::pair<QString, QByteArray>> mixed{{"JPG", big}, {"JPG", phone}, {"png", png}};
+    std::vector<FloorKind> mixed{{"JPG", big}, {"JPG", phone}, {"png", png}};
     if (!heic.isEmpty())
         mixed.push_back({"heic", heic});
     else
@@ -482,30 +448,150 @@ std::vector<FloorCase> floorCases(const QString& root)
     return cases;
 }
 
+double msOf(const std::function<void()>& work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Child: the import of the folder `originals` on `workers` workers; prints
+// its milliseconds and its peak resident memory.
+int timedImport(const QString& originals, const QString& slideshows, int workers)
+{
+    initPhotoLibrary();
+    const double ms = msOf([&] { importAll(originals, slideshows, workers); });
+    std::printf("%lld %lld\n", qint64(ms * 1000), peakResident());
+    return 0;
+}
+
+// timedImport() in a child of its own, so that its peak is its own:
+// milliseconds and peak resident bytes.
+std::pair<double, qint64> childImport(const QString& originals, const QString& slideshows, int workers)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(),
+                  {"--import", originals, slideshows, QString::number(workers)});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+        std::fprintf(stderr, "the import of %s failed\n", qPrintable(originals));
+        std::exit(1);
+    }
+    const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
+    return {figures.value(0).toDouble() / 1000, figures.value(1).toLongLong()};
+}
+
+// The quality of the import's pictures of the floor's photos (each kind of
+// each folder) beside today's, libvips' thumbnail's: PSNR and SSIM against
+// ImageMagick's 16-bit references, the goal at most 0.4 dB and 0.004 below
+// today's against both.
+void printQuality(const std::vector<FloorCase>& cases, const QString& scratch)
+{
+    const QString magick = imageMagick();
+    if (magick.isEmpty()) {
+        std::printf("\nImageMagick is not installed: no quality figures\n");
+        return;
+    }
+    const QSize box = importBox(false);
+    std::printf("\nQuality against ImageMagick's 16-bit references, today's (libvips' thumbnail) and the import's\n"
+                "  goal: the import at most 0.4 dB of PSNR and 0.004 of SSIM below today's against both\n\n");
+    std::printf("  %-48s %-28s %-28s\n", "", "Lanczos, gamma", "EWA Lanczos, linear");
+    std::printf("  %-48s %-28s %-28s\n", "", "today          import", "today          import");
+    for (const FloorCase& c : cases)
+        for (const FloorFile& file : c.files) {
+            if (&file != &c.files.front() && file.bytes == c.files.front().bytes)
+                break;
+            const QByteArray name = QFile::encodeName(file.path);
+            const VipsImagePtr todays = thumbnailPicture(name, box);
+            const Rgb16 today = rgb16OfJpeg(baselineJpeg(todays.get())), import = rgb16OfJpeg(webJpeg(name, box));
+            const bool toSrgb = vips_image_get_typeof(openPictureHeader(name).get(), VIPS_META_ICC_NAME) != 0;
+            QString line;
+            bool within = true;
+            for (const Reference reference : {Reference::GammaLanczos, Reference::LinearEwaLanczos}) {
+                const QString png = scratch + "/reference.png";
+                writeReference(magick, file.path, today.size, reference, toSrgb, png);
+                const Rgb16 neutral = rgb16OfFile(png);
+                const double p0 = psnr(today, neutral), p1 = psnr(import, neutral);
+                const double s0 = ssim(today, neutral), s1 = ssim(import, neutral);
+                within = within && p1 >= p0 - 0.4 && s1 >= s0 - 0.004;
+                line += QString::asprintf(" %5.2f dB %.4f %+5.2f %+7.4f ", p0, s0, p1 - p0, s1 - s0);
+            }
+            std::printf("  %-48s%s %s\n", qPrintable(c.what + " " + QFileInfo(file.path).suffix()), qPrintable(line),
+                        within ? "within" : "OUTSIDE THE BOUND");
+            std::fflush(stdout);
+        }
+}
+
+// Both goals of the import for each folder: one worker against the floor,
+// and the speed-up from every worker against the machine's own for the
+// floor run as independent processes, all timed in turn in the same runs;
+// then the peak memory of the import on every worker against the budget.
 void printFloor(const QString& root, const QString& outputs, int cores, int runs)
 {
     const std::vector<FloorCase> cases = floorCases(root);
     const QSize box = importBox(false);
-    std::printf("\nThe import against its floor, per photo, median of %d runs, %d workers\n"
-                "(floor: DCT-scaled decode + bilinear resize + quality-88 encode on one thread;\n"
-                " goal: Kelvora on every worker at most 1.3 x floor / workers)\n\n",
-                runs, cores);
-    std::printf("  %-48s %9s %9s %9s %7s %9s %7s\n", "", "floor", "floor/w", "Kelvora", "ratio", "Kelvora", "ratio");
-    std::printf("  %-48s %9s %9s %9s %7s %9s %7s\n", "", "1 thread", "", "w workers", "", "1 worker", "");
+    const qint64 budget = defaultDecodeBudget();
+    std::printf("\nThe import against its floor, %d cores, %d workers, per photo, median of %d runs\n"
+                "  floor: DCT-scaled decode + bilinear fit + quarter turn + quality-88 encode, one thread\n"
+                "  machine: the floor on %d independent processes against one process\n"
+                "  goals: one worker at most 1.3 x the floor; the import's speed-up from %d workers\n"
+                "  at least 0.9 x the machine's; peak memory within the budget (%lld MB)\n\n",
+                cores, cores, runs, cores, cores, budget / MB);
+    std::printf("  %-48s %9s %9s %9s %9s %9s %9s %7s\n", "", "floor", "import", "1 worker", "machine", "import",
+                "speed-up", "peak");
+    std::printf("  %-48s %9s %9s %9s %9s %9s %9s %7s\n", "", "1 thread", "1 worker", "/ floor", "speed-up", "speed-up",
+                "ratio", "MB");
     for (const FloorCase& c : cases) {
         const int n = int(c.files.size());
-        const std::vector<double> ms = medianMs(runs, {
-                                                          [&] {
-                                                              for (const FloorFile& file : c.files)
-                                                                  floorOf({file.path, readBytes(file.path)}, box);
-                                                          },
-                                                          [&] { importAll(c.folder, outputs, cores); },
-                                                          [&] { importAll(c.folder, outputs, 1); },
+        const std::vector<double> ms = medianOf(runs, {
+                                                          [&] { return floorOnProcesses(c.files, box, 1, root); },
+                                                          [&] { return floorOnProcesses(c.files, box, cores, root); },
+                                                          [&] { return msOf([&] { importAll(c.folder, outputs, 1); }); },
+                                                          [&] { return msOf([&] { importAll(c.folder, outputs, cores); }); },
                                                       });
-        const double floor = ms[0] / n, every = ms[1] / n, one = ms[2] / n;
-        std::printf("  %-48s %6.1f ms %6.1f ms %6.1f ms %6.2f x %6.1f ms %6.2f x%s\n", qPrintable(c.what), floor,
-                    floor / cores, every, every / (floor / cores), one, one / floor,
-                    every <= 1.3 * floor / cores ? "" : "  over goal");
+        const double floor = ms[0] / n, one = ms[2] / n;
+        const double machine = ms[0] / ms[1], import = ms[2] / ms[3];
+        const qint64 peak = childImport(c.folder, outputs, cores).second;
+        std::printf("  %-48s %6.1f ms %6.1f ms %7.2f x %7.2f x %7.2f x %8.2f%s %6lld%s\n", qPrintable(c.what), floor,
+                    one, one / floor, machine, import, import / machine, import / machine >= 0.9 ? " " : "*",
+                    peak / MB, peak <= budget ? "" : " over budget");
+        std::fflush(stdout);
+    }
+    std::printf("  (*: the speed-up under 0.9 x the machine's)\n");
+    printQuality(cases, root);
+}
+
+// The speed-up of the import from 1, 2, 4, ... workers, beside the
+// machine's own for the floor on as many processes, to see where the
+// import stops scaling.
+void printWorkers(const QString& root, const QString& outputs, int cores, int runs)
+{
+    const std::vector<FloorCase> cases = floorCases(root);
+    const QSize box = importBox(false);
+    std::vector<int> counts;
+    for (int n = 1; n < cores; n *= 2)
+        counts.push_back(n);
+    counts.push_back(cores);
+    std::printf("\nSpeed-up from n workers (import) or n processes (floor) over one, median of %d runs\n\n  %-40s", runs,
+                "");
+    for (const int n : counts)
+        std::printf("  %2d: floor import ratio", n);
+    std::printf("\n");
+    for (const FloorCase& c : cases) {
+        if (c.what.startsWith(QStringLiteral("mixed")) || c.what.contains(QStringLiteral("P3")))
+            continue;
+        std::vector<std::function<double()>> works;
+        for (const int n : counts) {
+            works.push_back([&, n] { return floorOnProcesses(c.files, box, n, root); });
+            works.push_back([&, n] { return msOf([&] { importAll(c.folder, outputs, n); }); });
+        }
+        const std::vector<double> ms = medianOf(runs, works);
+        std::printf("  %-40s", qPrintable(c.what));
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            const double floor = ms[0] / ms[2 * i], import = ms[1] / ms[2 * i + 1];
+            std::printf("      %5.2f  %5.2f  %4.2f", floor, import, import / floor);
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
 }
@@ -675,7 +761,7 @@ void printParts(const QString& root, int runs)
             const QString target = root + "/parts-out.jpg";
             const std::vector<double> ms = medianMs(
                 runs, {
-                          [&] { floorOf({file.path, readBytes(file.path)}, box); },
+                          [&] { floorOf({file.path, readBytes(file.path), file.turned}, box); },
                           [&] { openPictureHeader(name); },
                           [&] {
                               VipsImage* out = nullptr;
@@ -698,18 +784,6 @@ void printParts(const QString& root, int runs)
     }
 }
 
-// Child: the import of the folder `originals` on `workers` workers; prints
-// its milliseconds and its peak resident memory.
-int timedImport(const QString& originals, const QString& slideshows, int workers)
-{
-    initPhotoLibrary();
-    QElapsedTimer clock;
-    clock.start();
-    importAll(originals, slideshows, workers);
-    std::printf("%lld %lld\n", clock.nsecsElapsed() / 1000, peakResident());
-    return 0;
-}
-
 // 200 against 2,000 small photos (hard links to one JPEG, so that the
 // folder costs no room): the cost of one photo should stay flat, and the
 // peak memory should not grow with the count. Each import runs in a child
@@ -729,17 +803,7 @@ void printCount(const QString& root, int cores, int runs)
                 std::exit(1);
     }
     QDir().mkpath(root + "/out");
-    const auto child = [&](int count) {
-        QProcess process;
-        process.start(QCoreApplication::applicationFilePath(),
-                      {"--import", root + QString::asprintf("/%d", count), root + "/out", QString::number(cores)});
-        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-            std::fprintf(stderr, "the import of %d photos failed\n", count);
-            std::exit(1);
-        }
-        const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
-        return std::pair<double, qint64>(figures.value(0).toDouble() / 1000, figures.value(1).toLongLong());
-    };
+    const auto child = [&](int count) { return childImport(root + QString::asprintf("/%d", count), root + "/out", cores); };
     std::vector<double> ms200, ms2000;
     std::vector<qint64> peak200, peak2000;
     for (int run = 0; run < runs; ++run) {
@@ -759,8 +823,8 @@ void printCount(const QString& root, int cores, int runs)
                 runs);
     std::printf("  200 photos    %6.2f ms a photo   peak %5lld MB\n", ms200[m], peak200[m] / MB);
     std::printf("  2,000 photos  %6.2f ms a photo   peak %5lld MB\n", ms2000[m], peak2000[m] / MB);
-    std::printf("  2,000 against 200: %.2f x a photo (goal at most 1.1 x), peak %+lld MB\n", ms2000[m] / ms200[m],
-                (peak2000[m] - peak200[m]) / MB);
+    std::printf("  2,000 against 200: %.2f x a photo (goal at most 1.1 x), peak %+lld MB; budget %lld MB\n",
+                ms2000[m] / ms200[m], (peak2000[m] - peak200[m]) / MB, defaultDecodeBudget() / MB);
 }
 
 } // namespace
@@ -788,6 +852,10 @@ int main(int argc, char** argv)
             std::printf("%s: %s\n", qPrintable(c.what), qPrintable(c.files.front().path));
         return 0;
     }
+    if (argc > 1 && std::strcmp(argv[1], floorProcessOption) == 0) {
+        initPhotoLibrary();
+        return floorProcess(app.arguments().mid(2));
+    }
     if (argc == 4 && std::strcmp(argv[1], "--peak-one") == 0)
         return measureOnePeak(argv[3], std::strcmp(argv[2], "pair") == 0);
     if (argc == 5 && std::strcmp(argv[1], "--import") == 0)
@@ -802,13 +870,16 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     if (std::strcmp(mode, "floor") == 0 || std::strcmp(mode, "parts") == 0 || std::strcmp(mode, "count") == 0 ||
-        std::strcmp(mode, "double") == 0) {
+        std::strcmp(mode, "workers") == 0 || std::strcmp(mode, "double") == 0) {
         const QString outputs = dir.filePath("out");
         QDir().mkpath(outputs);
-        if (std::strcmp(mode, "double") == 0)
+        if (std::strcmp(mode, "double") == 0) {
             printDouble(dir.filePath("double"), outputs, cores, runs);
-        else if (std::strcmp(mode, "floor") == 0)
+        } else if (std::strcmp(mode, "floor") == 0) {
             printFloor(dir.filePath("floor"), outputs, cores, runs);
+            printCount(dir.filePath("count"), cores, runs);
+        } else if (std::strcmp(mode, "workers") == 0)
+            printWorkers(dir.filePath("floor"), outputs, cores, runs);
         else if (std::strcmp(mode, "parts") == 0)
             printParts(dir.filePath("parts"), runs);
         else

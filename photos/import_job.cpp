@@ -1,7 +1,6 @@
 #include "photos/import_job.h"
 
 #include "jobs/ordered_job.h"
-#include "text/atomic_file.h"
 
 #include <memory>
 
@@ -23,9 +22,7 @@ JobRunner::Job photoImportJob(const JobRunner& runner, const PhotoImport& plan,
         std::move(finished));
     job.closing = [import] {
         saveImportRecord(*import);
-        flushFolder(import->imageFolder);
-        if (import->withDouble)
-            flushFolder(import->doubleFolder);
+        putImportOnDisk(*import);
     };
     return job;
 }

@@ -3,6 +3,7 @@
 #include "photos/memory_budget.h"
 #include "photos/photo_library.h"
 #include "photos/picture_header.h"
+#include "photos/reduced_jpeg.h"
 #include "photos/unreadable_photo.h"
 
 #include <algorithm>
@@ -93,16 +94,18 @@ VipsImagePtr srgb(VipsImagePtr image)
     return image;
 }
 
-QByteArray baselineJpeg(VipsImage* image)
+// The header of the photo `source`, once it is known to be one the import decodes.
+VipsImagePtr decodableHeader(const QByteArray& source)
 {
-    void* data = nullptr;
-    size_t size = 0;
-    if (vips_jpegsave_buffer(image, &data, &size, "Q", 88, "strip", TRUE, "optimize_coding", FALSE, "interlace",
-                             FALSE, nullptr) != 0)
-        throw UnreadablePhoto(QStringLiteral("image endommagée"));
-    QByteArray bytes(static_cast<const char*>(data), qsizetype(size));
-    g_free(data);
-    return bytes;
+    VipsImagePtr header = openPictureHeader(source);
+    checkDecodable(header.get());
+    return header;
+}
+
+// The photo `source` fitted in one pass by libvips' thumbnail.
+VipsImagePtr thumbnailOf(const QByteArray& source, QSize box, VipsImage* header)
+{
+    return srgb(fitted(source, box, hasFittingProfile(header)));
 }
 
 // The upright size of the picture whose header is `header`.
@@ -145,7 +148,10 @@ QByteArray webJpeg(const QByteArray& source, QSize box, DecodeBudget& budget, co
 {
     const VipsImagePtr header = openPictureHeader(source);
     const DecodeBudget::Share share = reserved(header.get(), source, box, budget, cancelled);
-    return baselineJpeg(srgb(fitted(source, box, hasFittingProfile(header.get()))).get());
+    if (const std::optional<VipsImagePtr> reduced =
+            reducedJpegPicture(source, header.get(), box, hasFittingProfile(header.get())))
+        return baselineJpeg(reduced->get());
+    return baselineJpeg(thumbnailOf(source, box, header.get()).get());
 }
 
 WebJpegPair webJpegPair(const QByteArray& source, QSize box, DecodeBudget& budget,
@@ -154,13 +160,15 @@ WebJpegPair webJpegPair(const QByteArray& source, QSize box, DecodeBudget& budge
     const VipsImagePtr header = openPictureHeader(source);
     const DecodeBudget::Share share = reserved(header.get(), source, doubleBox(box), budget, cancelled);
     // Written twice and reduced once: held whole, rather than decoded again for each.
-    const VipsImagePtr twice = srgb(fitted(source, doubleBox(box), hasFittingProfile(header.get())));
-    const VipsImagePtr held(vips_image_copy_memory(twice.get()));
+    const bool withProfile = hasFittingProfile(header.get());
+    std::optional<VipsImagePtr> reduced = reducedJpegPicture(source, header.get(), doubleBox(box), withProfile);
+    const VipsImagePtr held(reduced ? reduced->release()
+                                    : vips_image_copy_memory(srgb(fitted(source, doubleBox(box), withProfile)).get()));
     if (!held)
         throw UnreadablePhoto(QStringLiteral("image endommagée"));
     WebJpegPair pair;
     pair.twice = baselineJpeg(held.get());
-    const QSize single = fittedSize(uprightSize(header.get()), box);
+    const QSize single = reduced ? reducedJpegSize(header.get(), box) : fittedSize(uprightSize(header.get()), box);
     const int width = vips_image_get_width(held.get()), height = vips_image_get_height(held.get());
     if (single == QSize(width, height)) {
         pair.single = pair.twice;
@@ -184,4 +192,25 @@ DecodeBudget& processDecodeBudget()
 QByteArray webJpeg(const QByteArray& source, QSize box)
 {
     return webJpeg(source, box, processDecodeBudget(), {});
+}
+
+VipsImagePtr thumbnailPicture(const QByteArray& source, QSize box)
+{
+    const VipsImagePtr picture = thumbnailOf(source, box, decodableHeader(source).get());
+    VipsImage* copy = vips_image_copy_memory(picture.get());
+    if (copy == nullptr)
+        throw UnreadablePhoto(QStringLiteral("image endommagée"));
+    return VipsImagePtr(copy);
+}
+
+QByteArray baselineJpeg(VipsImage* picture, int quality)
+{
+    void* data = nullptr;
+    size_t size = 0;
+    if (vips_jpegsave_buffer(picture, &data, &size, "Q", quality, "strip", TRUE, "optimize_coding", FALSE, "interlace",
+                             FALSE, nullptr) != 0)
+        throw UnreadablePhoto(QStringLiteral("image endommagée"));
+    QByteArray bytes(static_cast<const char*>(data), qsizetype(size));
+    g_free(data);
+    return bytes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "photos/memory_budget.h"
+#include "photos/vips_image.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -44,6 +45,17 @@ DecodeBudget& processDecodeBudget();
 
 // webJpeg() with processDecodeBudget() and no cancel.
 QByteArray webJpeg(const QByteArray& source, QSize box);
+
+// The picture webJpeg() encodes, upright, fitted and in sRGB, as libvips'
+// thumbnail makes it in one pass that decodes at a reduced scale only for
+// reductions of 4 or more: the yardstick of the quality of webJpeg(), with
+// no budget and no cancel; in memory, to be read as often as need be.
+// Throws UnreadablePhoto.
+VipsImagePtr thumbnailPicture(const QByteArray& source, QSize box);
+
+// `picture` (8-bit sRGB) as the import encodes it: baseline, at `quality`
+// (88 for the import), no metadata at all.
+QByteArray baselineJpeg(VipsImage* picture, int quality = 88);
 
 // A photo at two densities from one decode.
 struct WebJpegPair {

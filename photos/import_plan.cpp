@@ -244,7 +244,9 @@ StagedFile stagedDouble(const PhotoImport& import, const QString& name, const QB
     if (linkStampOf(QFile::encodeName(path)).exists())
         return {};
     try {
-        return StagedFile(path, bytes, Links::Replace);
+        StagedFile staged(path, bytes, Links::Replace);
+        startWriteback(staged.hiddenPath());
+        return staged;
     } catch (const FileWriteError& error) {
         if (stopsTheImport(error.code()))
             throw;
@@ -445,6 +447,8 @@ ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::fu
         } else {
             staged = StagedFile(target, webJpeg(source, import.box, *import.budget, cancelled), Links::Replace);
         }
+        // On disk while the next photos are converted, not all at the end.
+        startWriteback(staged.hiddenPath());
     } catch (const UnreadablePhoto& unreadable) {
         return {skippedPhotoLine(photo.original.name, unreadable.message()), {}};
     } catch (const FileWriteError& error) {
@@ -489,4 +493,22 @@ void saveImportRecord(const PhotoImport& import)
                 image->doubleWritten = {};
         }
     });
+}
+
+void putImportOnDisk(const PhotoImport& import)
+{
+    if (import.count() == 0)
+        return;
+    QList<QByteArray> images{QFile::encodeName(recordPath(import.slideshowFolder))};
+    for (const PlannedPhoto& photo : import.photos) {
+        if (photo.step == PlannedPhoto::Step::Convert)
+            images.append(imagePath(import, photo.target));
+        if (photo.step == PlannedPhoto::Step::Convert || (photo.step == PlannedPhoto::Step::Keep && lacksDouble(import, photo)))
+            if (import.withDouble)
+                images.append(doublePath(import, photo.target));
+    }
+    QList<QByteArray> folders{QFile::encodeName(import.imageFolder), QFile::encodeName(import.slideshowFolder)};
+    if (import.withDouble)
+        folders.append(QFile::encodeName(import.doubleFolder));
+    putOnDisk(images, folders);
 }

@@ -135,3 +135,8 @@ ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::fu
 // not there.
 // Throws the errors of updateRecord().
 void saveImportRecord(const PhotoImport& import);
+
+// Puts on disk what the import wrote: its images, their names in the image
+// folder and the record, waiting for nothing else written on that disk.
+// Throws Error "Stream write error" when the system reports it could not.
+void putImportOnDisk(const PhotoImport& import);

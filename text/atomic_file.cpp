@@ -40,6 +40,19 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+// The file or folder at `path` opened to be flushed, or -1 when it is not
+// one: a named pipe under a file's name must not hold the flush up.
+int openToFlush(const QByteArray& path, bool folder)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    struct stat status {};
+    if (fd >= 0 && (::fstat(fd, &status) != 0 || (folder ? !S_ISDIR(status.st_mode) : !S_ISREG(status.st_mode)))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 FileWriteError cannotCreate(const QString& path, int code)
 {
     return FileWriteError(unableToCreateFile(path).message(), code);
@@ -157,6 +170,34 @@ void flushFolder(const QString& folder)
         return;
     const bool synced = ::syncfs(fd) == 0;
     ::close(fd);
+    if (!synced)
+        throw streamWriteError();
+}
+
+void startWriteback(const QByteArray& path)
+{
+    const int fd = openToFlush(path, false);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
+void putOnDisk(const QList<QByteArray>& files, const QList<QByteArray>& folders)
+{
+    for (const QByteArray& file : files)
+        startWriteback(file);
+    bool synced = true;
+    const auto sync = [&synced](int fd, bool dataOnly) {
+        if (fd < 0)
+            return;
+        synced = ((dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0) && synced;
+        ::close(fd);
+    };
+    for (const QByteArray& file : files)
+        sync(openToFlush(file, false), true);
+    for (const QByteArray& folder : folders)
+        sync(openToFlush(folder, true), false);
     if (!synced)
         throw streamWriteError();
 }

@@ -3,6 +3,7 @@
 #include "text/error.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // A file that could not be written: the message the user reads, and the
@@ -77,6 +78,22 @@ int renameToFreeName(const QByteArray& from, const QByteArray& to);
 
 // Asks the system to put what was written into `folder`'s file system on
 // disk; called once after a batch of replaceFile() rather than once a file.
+// It waits for whatever any program wrote on that file system.
 // Throws Error "Stream write error" when the system reports that it could
 // not: the files may then not be on disk.
 void flushFolder(const QString& folder);
+
+// Has the system start writing the data of the file at `path` to disk,
+// without waiting: a later putOnDisk() of it finds the work done. Does
+// nothing for a path that is not a regular file.
+void startWriteback(const QByteArray& path);
+
+// Puts on disk the data of `files` and the names held by `folders`, waiting
+// only for them: unlike flushFolder(), what other programs are writing on
+// the same file system (seconds of it beside a busy program) is not waited
+// for. The data of every file is sent first and waited for after, so that
+// the disk takes it all at once. Paths that are gone or are not regular
+// files or folders are passed over.
+// Throws Error "Stream write error" when the system reports that it could
+// not: the files may then not be on disk.
+void putOnDisk(const QList<QByteArray>& files, const QList<QByteArray>& folders);

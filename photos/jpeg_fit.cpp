@@ -1,0 +1,195 @@
+// libjpeg reports fatal errors through a callback that must not return, so
+// they leave by longjmp. The functions holding a setjmp are kept to C: no
+// object with a destructor lives in them, none of them is on the stack when
+// libjpeg jumps, and no local changed after setjmp is read after the jump.
+#include "photos/jpeg_fit.h"
+
+#include "photos/file_bytes.h"
+#include "photos/lanczos_fit.h"
+#include "photos/unreadable_photo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+// What the filter is left to reduce by, at the least, after the decode's
+// own reduction: below that the DCT's reduction shows through (a 1/4
+// decode of a 6000 x 4000 photo into 1200 x 800 loses a dB of PSNR).
+constexpr double leftToFilter = 1.5;
+
+// Rows asked of libjpeg at once.
+constexpr int rowsAtOnce = 8;
+
+// What libjpeg and its callbacks share for one decoding.
+struct JpegSession {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    std::jmp_buf failure{};
+    bool created = false;
+    ~JpegSession()
+    {
+        if (created)
+            jpeg_destroy_decompress(&info);
+    }
+};
+
+JpegSession& sessionOf(j_common_ptr info)
+{
+    return *static_cast<JpegSession*>(info->client_data);
+}
+
+[[noreturn]] void fail(j_common_ptr info)
+{
+    std::longjmp(sessionOf(info).failure, 1);
+}
+
+// A picture cut short fails; other warnings (damaged data libjpeg gets past,
+// a picture whose data ends before its declared size) do not, as libvips
+// reads them.
+void warnOnCut(j_common_ptr info, int level)
+{
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        std::longjmp(sessionOf(info).failure, 1);
+}
+
+// The reduction (8 for 1/8) whose decoded picture still covers `fit`
+// leftToFilter times, both ways.
+unsigned reductionFor(const jpeg_decompress_struct& info, QSize fit)
+{
+    for (const unsigned reduction : {8u, 4u, 2u}) {
+        const double width = (info.image_width + reduction - 1) / reduction;
+        const double height = (info.image_height + reduction - 1) / reduction;
+        if (width >= leftToFilter * fit.width() && height >= leftToFilter * fit.height())
+            return reduction;
+    }
+    return 1;
+}
+
+// Reads the header and starts decompressing, to four bytes a pixel. False
+// when libjpeg fails; `taken` false when the picture is not one decoded here.
+bool start(JpegSession& session, const QByteArray& bytes, QSize fit, bool& taken)
+{
+    jpeg_decompress_struct& info = session.info;
+    if (setjmp(session.failure))
+        return false;
+    jpeg_create_decompress(&info);
+    session.created = true;
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    taken = (info.num_components == 3 && (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB)) ||
+            (info.num_components == 1 && info.jpeg_color_space == JCS_GRAYSCALE);
+    if (!taken)
+        return true;
+    info.out_color_space = JCS_EXT_RGBX;
+    info.scale_num = 1;
+    info.scale_denom = reductionFor(info, fit);
+    jpeg_start_decompress(&info);
+    return true;
+}
+
+bool readRows(JpegSession& session, unsigned char* rows, LanczosFit& fit)
+{
+    jpeg_decompress_struct& info = session.info;
+    if (setjmp(session.failure))
+        return false;
+    const std::size_t stride = std::size_t(info.output_width) * 4;
+    JSAMPROW pointers[rowsAtOnce];
+    for (int i = 0; i < rowsAtOnce; ++i)
+        pointers[i] = rows + stride * std::size_t(i);
+    while (info.output_scanline < info.output_height) {
+        const JDIMENSION read = jpeg_read_scanlines(&info, pointers, rowsAtOnce);
+        if (read == 0)
+            return false;
+        for (JDIMENSION i = 0; i < read; ++i)
+            fit.addRow(pointers[i]);
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+// The whole file; nothing when it cannot be read.
+std::optional<QByteArray> wholeFile(const QByteArray& path)
+{
+    const int fd = openRegularFile(path);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray bytes;
+    struct stat status {};
+    bool whole = ::fstat(fd, &status) == 0;
+    if (whole && status.st_size > 0) {
+        bytes.resize(qsizetype(status.st_size));
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
+            if (n <= 0) {
+                whole = n == 0;
+                break;
+            }
+            got += n;
+        }
+        bytes.truncate(got);
+    }
+    ::close(fd);
+    return whole ? std::optional<QByteArray>(bytes) : std::nullopt;
+}
+
+UnreadablePhoto damaged()
+{
+    return UnreadablePhoto(QStringLiteral("image endommagée"));
+}
+
+} // namespace
+
+QSize thumbnailSize(QSize stored, bool turned, QSize box)
+{
+    const QSize target = turned ? box.transposed() : box;
+    // Both ways by the larger shrink, never below one.
+    const auto shrinkOf = [&](int width, int height) {
+        return std::max({1.0, double(width) / target.width(), double(height) / target.height()});
+    };
+    // libvips decodes a JPEG at 1/2, 1/4 or 1/8 first for shrinks of 4, 8
+    // or 16 and more, each side rounded down, and shrinks from there.
+    const double total = shrinkOf(stored.width(), stored.height());
+    const int onLoad = total >= 16 ? 8 : total >= 8 ? 4 : total >= 4 ? 2 : 1;
+    const int width = stored.width() / onLoad, height = stored.height() / onLoad;
+    const double shrink = 1.0 / (1.0 / shrinkOf(width, height));
+    return {std::max(1, int(width / shrink + 0.5)), std::max(1, int(height / shrink + 0.5))};
+}
+
+std::optional<std::vector<unsigned char>> fittedJpeg(const QByteArray& path, QSize fit)
+{
+    const std::optional<QByteArray> bytes = wholeFile(path);
+    if (!bytes)
+        throw UnreadablePhoto(QStringLiteral("fichier illisible"));
+    JpegSession session;
+    session.info.err = jpeg_std_error(&session.errors);
+    session.errors.error_exit = fail;
+    session.errors.emit_message = warnOnCut;
+    session.info.client_data = &session;
+    bool taken = false;
+    if (!start(session, *bytes, fit, taken))
+        throw damaged();
+    if (!taken)
+        return std::nullopt;
+    const jpeg_decompress_struct& info = session.info;
+    const QSize decoded(int(info.output_width), int(info.output_height));
+    if (fit.width() > decoded.width() || fit.height() > decoded.height())
+        return std::nullopt;
+    const double reduction = double(info.scale_denom);
+    LanczosFit fitting(decoded, fit, int(info.image_width) / reduction / fit.width(),
+                       int(info.image_height) / reduction / fit.height());
+    const auto rows = std::make_unique_for_overwrite<unsigned char[]>(std::size_t(decoded.width()) * 4 * rowsAtOnce);
+    if (!readRows(session, rows.get(), fitting))
+        throw damaged();
+    return std::move(fitting.pixels());
+}

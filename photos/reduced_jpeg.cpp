@@ -1,0 +1,141 @@
+#include "photos/reduced_jpeg.h"
+
+#include "photos/jpeg_fit.h"
+#include "photos/unreadable_photo.h"
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include <lcms2.h>
+
+namespace {
+
+bool isJpeg(VipsImage* header)
+{
+    const char* loader = nullptr;
+    return vips_image_get_typeof(header, VIPS_META_LOADER) != 0 &&
+           vips_image_get_string(header, VIPS_META_LOADER, &loader) == 0 && loader != nullptr &&
+           std::strncmp(loader, "jpegload", 8) == 0;
+}
+
+// Replaces `image` by what `operation` makes of it.
+template <typename Operation>
+void apply(VipsImagePtr& image, Operation operation)
+{
+    VipsImage* out = nullptr;
+    if (operation(image.get(), &out) != 0)
+        throw UnreadablePhoto(QStringLiteral("image endommagée"));
+    image.reset(out);
+}
+
+using Transform = std::shared_ptr<void>;
+
+// The LittleCMS transform from the ICC profile `profile` to sRGB, eight
+// bits in and out, or null when a profile cannot be read. Making one costs
+// more than converting a fitted picture with it, and photos share a handful
+// of profiles: the last few made are kept, and being made with no cache of
+// the last pixel, each may serve several threads at once.
+Transform transformToSrgb(const QByteArray& profile)
+{
+    constexpr std::size_t kept = 8;
+    static std::mutex mutex;
+    static std::deque<std::pair<QByteArray, Transform>> transforms;
+    const std::lock_guard lock(mutex);
+    for (const auto& [bytes, transform] : transforms)
+        if (bytes == profile)
+            return transform;
+    const QByteArray& srgb = srgbProfile();
+    cmsHPROFILE from = cmsOpenProfileFromMem(profile.constData(), cmsUInt32Number(profile.size()));
+    cmsHPROFILE to = cmsOpenProfileFromMem(srgb.constData(), cmsUInt32Number(srgb.size()));
+    cmsHTRANSFORM made = from != nullptr && to != nullptr
+                             ? cmsCreateTransform(from, TYPE_RGB_8, to, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+                                                  cmsFLAGS_NOCACHE)
+                             : nullptr;
+    if (from != nullptr)
+        cmsCloseProfile(from);
+    if (to != nullptr)
+        cmsCloseProfile(to);
+    if (made == nullptr)
+        return nullptr;
+    // The oldest goes once no thread still converts with it.
+    if (transforms.size() == kept)
+        transforms.pop_front();
+    const Transform transform(made, cmsDeleteTransform);
+    transforms.emplace_back(profile, transform);
+    return transform;
+}
+
+} // namespace
+
+std::optional<VipsImagePtr> reducedJpegPicture(const QByteArray& source, VipsImage* header, QSize box,
+                                               bool withProfile)
+{
+    const int bands = vips_image_get_bands(header);
+    if (!isJpeg(header) || vips_image_get_interpretation(header) == VIPS_INTERPRETATION_CMYK ||
+        (bands != 3 && bands != 1) || (withProfile && bands == 1))
+        return std::nullopt;
+    const QSize stored(vips_image_get_width(header), vips_image_get_height(header));
+    const bool turned = vips_image_get_orientation_swap(header);
+    const QSize target = turned ? box.transposed() : box;
+    if (stored.width() >= 32 * target.width() || stored.height() >= 32 * target.height())
+        return std::nullopt; // thumbnailSize() does not round such shrinks as libvips does
+    const QSize fit = thumbnailSize(stored, turned, box);
+    std::optional<std::vector<unsigned char>> pixels = fittedJpeg(source, fit);
+    if (!pixels)
+        return std::nullopt;
+    if (withProfile) {
+        // Converted as libvips converts a thumbnail, through the photo's profile
+        // and its own sRGB one, with eight bits in and out rather than its
+        // connection space in floating point.
+        const void* profile = nullptr;
+        size_t size = 0;
+        const Transform transform =
+            vips_image_get_blob(header, VIPS_META_ICC_NAME, &profile, &size) == 0
+                ? transformToSrgb(QByteArray(static_cast<const char*>(profile), qsizetype(size)))
+                : nullptr;
+        if (!transform)
+            return std::nullopt;
+        cmsDoTransform(transform.get(), pixels->data(), pixels->data(), cmsUInt32Number(pixels->size() / 3));
+    }
+    VipsImagePtr image(
+        vips_image_new_from_memory_copy(pixels->data(), pixels->size(), fit.width(), fit.height(), 3, VIPS_FORMAT_UCHAR));
+    if (!image)
+        throw UnreadablePhoto(QStringLiteral("image endommagée"));
+    image->Type = VIPS_INTERPRETATION_sRGB;
+    // Turned once small, where a turn costs next to nothing.
+    vips_image_set_int(image.get(), VIPS_META_ORIENTATION, vips_image_get_orientation(header));
+    apply(image, [](VipsImage* in, VipsImage** out) { return vips_autorot(in, out, nullptr); });
+    return image;
+}
+
+QSize reducedJpegSize(VipsImage* header, QSize box)
+{
+    const bool turned = vips_image_get_orientation_swap(header);
+    const QSize fit = thumbnailSize({vips_image_get_width(header), vips_image_get_height(header)}, turned, box);
+    return turned ? fit.transposed() : fit;
+}
+
+const QByteArray& srgbProfile()
+{
+    static const QByteArray profile = [] {
+        VipsImage* black = nullptr;
+        VipsImage* tagged = nullptr;
+        QByteArray bytes;
+        if (vips_black(&black, 1, 1, "bands", 3, nullptr) == 0 &&
+            vips_icc_transform(black, &tagged, "srgb", "input_profile", "srgb", nullptr) == 0) {
+            const void* data = nullptr;
+            size_t size = 0;
+            if (vips_image_get_blob(tagged, VIPS_META_ICC_NAME, &data, &size) == 0)
+                bytes = QByteArray(static_cast<const char*>(data), qsizetype(size));
+        }
+        if (black != nullptr)
+            g_object_unref(black);
+        if (tagged != nullptr)
+            g_object_unref(tagged);
+        return bytes;
+    }();
+    return profile;
+}
