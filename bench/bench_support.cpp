@@ -164,12 +164,6 @@ std::vector<double> medianMs(int runs, const std::vector<std::function<void()>>&
     return medianOf(runs, timed);
 }
 
-QSize fittedSize(QSize size, QSize box)
-{
-    const double scale = std::min({double(box.width()) / size.width(), double(box.height()) / size.height(), 1.0});
-    return {std::max(1, int(std::rint(size.width() * scale))), std::max(1, int(std::rint(size.height() * scale)))};
-}
-
 namespace {
 
 // Bilinear, in 16-bit fixed point: the cheapest filter that still looks

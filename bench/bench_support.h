@@ -2,6 +2,8 @@
 
 // What the benchmarks share: photo-like picture content, bare library
 // decodes to compare the program with, and a fair timer.
+#include "photos/fitted_size.h"
+
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -23,10 +25,6 @@ unsigned bareJpeg(const QString& path, bool fullScale);
 
 // A plain libpng decode to BGRA: row by row, or into a whole-picture buffer.
 unsigned barePng(const QString& path, bool wholePicture);
-
-// The size a picture of `size` takes fitted within `box`, never enlarged,
-// rounded as libvips rounds it.
-QSize fittedSize(QSize size, QSize box);
 
 // The least work an import can do for one JPEG, on one thread: a libjpeg
 // decode at the largest DCT reduction still covering its fitted size, a

@@ -1,5 +1,6 @@
 #include "photos/import_photo.h"
 
+#include "photos/fitted_size.h"
 #include "photos/memory_budget.h"
 #include "photos/photo_library.h"
 #include "photos/picture_header.h"
@@ -113,15 +114,6 @@ QSize uprightSize(VipsImage* header)
 {
     const QSize stored(vips_image_get_width(header), vips_image_get_height(header));
     return vips_image_get_orientation_swap(header) ? stored.transposed() : stored;
-}
-
-// The size a picture of `size` takes fitted within `box`, never enlarged,
-// each side rounded to the nearest pixel as libvips' thumbnail rounds it.
-QSize fittedSize(QSize size, QSize box)
-{
-    const double scale =
-        std::min({double(box.width()) / size.width(), double(box.height()) / size.height(), 1.0});
-    return {std::max(1, int(std::rint(size.width() * scale))), std::max(1, int(std::rint(size.height() * scale)))};
 }
 
 // The photo's share of `budget` for a decode fitted within `box`, once its
