@@ -86,7 +86,7 @@ struct Slideshow {
             pages = folder + QString::asprintf("/fresh-%d", ++runs);
             QDir().mkdir(pages);
         }
-        runSlides(workers, {pages, images, listImageFolder(images), QStringLiteral("5"), false}, modern);
+        runSlides(workers, {pages, images, listImageFolder(images), QStringLiteral("5"), false, {}}, modern);
     }
 
     void bareDecodes() const
@@ -254,7 +254,7 @@ int modernAgainstClassic(int runs)
 
 int peakChild(const QString& folder, const QString& images)
 {
-    runSlides(QThread::idealThreadCount(), {folder, images, listImageFolder(images), QStringLiteral("5"), false});
+    runSlides(QThread::idealThreadCount(), {folder, images, listImageFolder(images), QStringLiteral("5"), false, {}});
     std::printf("%ld\n", peakResidentKb());
     return 0;
 }

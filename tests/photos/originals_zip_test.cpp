@@ -138,7 +138,7 @@ TEST_F(OriginalsZipTest, NeverReplacesAnOriginal)
     const QByteArray before = readBytes(photo);
     ASSERT_TRUE(QFile::link(photo, originals + "/linked.zip"));
     ASSERT_EQ(::link(QFile::encodeName(photo).constData(), QFile::encodeName(originals + "/second.zip").constData()), 0);
-    for (const QString& name : {"linked.zip", "second.zip", "IMG_10.jpg"})
+    for (const QString name : {"linked.zip", "second.zip", "IMG_10.jpg"})
         EXPECT_EQ(errorOf([&] { zipOriginals(originals, originals, name, {}, {}); }),
                   "Nom de fichier ZIP invalide: \"" + name + "\"");
     EXPECT_EQ(readBytes(photo), before);

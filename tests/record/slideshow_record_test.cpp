@@ -87,8 +87,8 @@ TEST(SlideshowRecord, KeepsTheLastPublicationWithoutAnyPassword)
 {
     SlideshowRecord record;
     Publication publication{"sftp", "photos.example.org", "2222", "anne", "www/chillon", {}, {{"theme", "sombre"}}};
-    publication.files.insert("index.html", {1234, QByteArray(32, '\x01')});
-    publication.files.insert("images_h810/001-a.jpg", {99, QByteArray(32, '\xAB')});
+    publication.files.insert("index.html", {1234, QByteArray(32, '\x01'), {}});
+    publication.files.insert("images_h810/001-a.jpg", {99, QByteArray(32, '\xAB'), {}});
     record.publication = publication;
     const QByteArray json = record.toJson();
     EXPECT_TRUE(json.contains(R"("sha256": "abababababababababababababababababababababababababababababababab")")) << json.toStdString();
