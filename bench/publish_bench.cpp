@@ -72,7 +72,8 @@ struct Bench {
         PublicationRequest r;
         r.slideshowFolder = slideshow;
         r.target = {Protocol::Sftp, "127.0.0.1", QString::number(server->port()), server->user(), folder};
-        r.knownHostsPath = home + "/.ssh/known_hosts";
+        r.environment.knownHostsPath = home + "/.ssh/known_hosts";
+        r.environment.sshKeyPaths = {home + "/.ssh/id_ed25519"};
         return r;
     }
 
@@ -122,7 +123,6 @@ int main(int argc, char** argv)
     QFile::copy(bench.server->clientKeyPath(), bench.home + "/.ssh/id_ed25519");
     write(bench.home + "/.ssh/known_hosts", bench.server->hostKeyLine().toUtf8() + "\n");
     qputenv("HOME", bench.home.toUtf8());
-    qunsetenv("SSH_AUTH_SOCK");
 
     bench.slideshow = bench.dir.filePath("diaporama");
     QDir().mkpath(bench.slideshow + "/images_h810");

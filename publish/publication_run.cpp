@@ -36,9 +36,16 @@ public:
     PublicationOutcome run();
 
 private:
-    RemoteLogin login(RcloneSession& session);
+    SlideshowRecord readSlideshow();
+    void logIn();
+    void noteFolders(const QList<PublishedFile>& files);
+    bool nothingToChange(const std::optional<ServerListing>& seen, const QList<PublishedFile>& files);
+    PublicationOutcome change(bool targetThere, const QList<PublishedFile>& files);
+    bool replaceClashes(const QStringList& clashes);
+    PublicationOutcome declined();
     PublicationPlan planFor(const QList<PublishedFile>& files, const ServerListing& listing,
                             QMap<QString, PublishedDigest>& manifest) const;
+    void lock(bool targetThere);
     void lockAndList(bool targetThere);
     void prepareBeside(const QString& name);
     void lookInTarget();
@@ -53,17 +60,18 @@ private:
     void send(const QList<PublishedFile>& files);
     void moveFoldersIntoPlace(const QList<PublishedFile>& files);
     void moveIntoPlace(const QString& from, const QString& to, const QList<PublishedFile>& moved, bool whole = false);
+    void placed(const PublishedFile& file);
     void remove(const QStringList& paths);
     void step(int onTheWay = 0);
     void finish(bool cancelled);
     void keepManifest();
+    void record(const QStringList& left);
     void recordLeft(const QString& path);
+    void releaseLock();
     void removeMadeFolder();
     QStringList leftOnServer(const std::optional<ServerListing>& target);
     Publication publication(const QStringList& left) const;
     QString shown(const QString& path) const;
-    bool ask(const QString& text) const;
-    QStringList secrets() const { return {request_.password, obscured_}; }
 
     const PublicationRequest& request_;
     const PublicationHooks& hooks_;
@@ -82,7 +90,7 @@ private:
     QDeadlineTimer cleanupDeadline_;
     QStringList options_; // rclone's command line
     RemoteLogin remote_;
-    QString obscured_, fs_, stagingFs_;
+    QString fs_, stagingFs_;
     // Where the files wait when the target is not there yet: a folder
     // beside it, under the target's own definition, that takes its name
     // once everything is in it. Empty when the target is there.
@@ -191,25 +199,52 @@ bool validHost(const QString& host)
            std::none_of(host.begin(), host.end(), [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; });
 }
 
-// The user's own SSH key, for a login without password or agent.
-QString userKeyFile()
+// The first of `paths` that is a file; empty when none is.
+QString firstFile(const QStringList& paths)
 {
-    for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
-        const QString path = QDir::homePath() + QStringLiteral("/.ssh/") + QLatin1String(name);
-        if (QFileInfo(path).isFile())
-            return path;
-    }
-    return {};
+    const auto found = std::find_if(paths.begin(), paths.end(), [](const QString& path) { return QFileInfo(path).isFile(); });
+    return found == paths.end() ? QString() : *found;
 }
 
 PublicationOutcome Publishing::run()
+{
+    const SlideshowRecord record = readSlideshow();
+    // rclone starts while the server's key is checked; a certificate the
+    // user trusted must be on its command line, so it waits for that check.
+    if (target_.protocol == Protocol::Sftp)
+        session_.emplace(QStringList(), request_.environment.agentSocket);
+    if (QHostInfo::fromName(host_).addresses().isEmpty())
+        throw Error(QStringLiteral("Serveur inconnu: %1.").arg(host_));
+    // The local files are read and hashed while the server is reached.
+    const std::optional<QStringList> photoPages =
+        request_.modern ? std::optional(photoPagesOf(record)) : std::nullopt;
+    std::future<QList<PublishedFile>> local = std::async(std::launch::async, slideshowFiles, request_.slideshowFolder,
+                                                         request_.zipName, manifest_, photoPages);
+    const std::optional<QStringList> trusted = trust_.check(session_ ? session_->folder() : QString());
+    if (!trusted)
+        return declined();
+    options_ = *trusted;
+    logIn();
+    // What the target holds, links left out: none when it is not there yet.
+    const std::optional<ServerListing> seen = calls_.list(fs_, true);
+    const QList<PublishedFile> files = local.get();
+    noteFolders(files);
+    if (nothingToChange(seen, files))
+        return outcome_;
+    lock(seen.has_value());
+    return change(seen.has_value(), files);
+}
+
+// The request is sound and the slideshow has its cover page, without which
+// nothing is published; what its record says of the last publication to
+// this target is this one's start.
+SlideshowRecord Publishing::readSlideshow()
 {
     outcome_.address = publicationAddress(target_);
     if (!validHost(host_))
         throw Error(QStringLiteral("Nom de serveur invalide: \"%1\".").arg(host_));
     if (!private_.isValid())
         throw unableToCreateFile(private_.path());
-    // Nothing is published before the slideshow has its cover page.
     const QString cover = QDir(request_.slideshowFolder).filePath(QStringLiteral("index.html"));
     if (request_.slideshowFolder.isEmpty() || !QFileInfo(cover).isFile())
         throw unableToOpenFile(cover);
@@ -221,80 +256,71 @@ PublicationOutcome Publishing::run()
             left_ = record.publication->left;
         }
     }
-    // rclone starts while the server's key is checked; a certificate the
-    // user trusted must be on its command line, so it waits for that check.
-    if (target_.protocol == Protocol::Sftp)
-        session_.emplace();
-    if (QHostInfo::fromName(host_).addresses().isEmpty())
-        throw Error(QStringLiteral("Serveur inconnu: %1.").arg(host_));
-    // The local files are read and hashed while the server is reached.
-    const std::optional<QStringList> photoPages =
-        request_.modern ? std::optional(photoPagesOf(record)) : std::nullopt;
-    std::future<QList<PublishedFile>> local = std::async(std::launch::async, slideshowFiles, request_.slideshowFolder,
-                                                         request_.zipName, manifest_, photoPages);
-    options_ = trust_.check(session_ ? session_->folder() : QString());
-    if (trust_.declined()) {
-        outcome_.declined = true;
-        return outcome_;
-    }
-    if (!session_)
-        session_.emplace(options_);
-    remote_ = login(*session_);
-    calls_.use(*session_, hooks_.cancelled, secrets());
-    fs_ = remoteFs(target_, remote_);
+    return record;
+}
 
-    // What the target holds, links left out: none when it is not there yet.
-    const std::optional<ServerListing> seen = calls_.list(fs_, true);
-    const QList<PublishedFile> files = local.get();
+void Publishing::logIn()
+{
+    if (!session_)
+        session_.emplace(options_, request_.environment.agentSocket);
+    calls_.use(*session_, hooks_.cancelled);
+    if (!request_.password.isEmpty())
+        remote_.obscuredPassword = calls_.obscured(request_.password);
+    trust_.applyTo(remote_);
+    if (target_.protocol == Protocol::Sftp) {
+        remote_.useAgent = !request_.environment.agentSocket.isEmpty();
+        remote_.keyFile = firstFile(request_.environment.sshKeyPaths);
+    }
+    // Only SFTP keeps the times rclone gives the files it sends, which
+    // tells a complete file left waiting by a cut publication from one cut short.
+    stagingKeepsTimes_ = target_.protocol == Protocol::Sftp;
+    fs_ = remoteFs(target_, remote_);
+    stagingFs_ = below(remoteFs(target_, remote_, true), staging);
+}
+
+// The slideshow's files by path, and the folders they are in besides the
+// images' one.
+void Publishing::noteFolders(const QList<PublishedFile>& files)
+{
     folders_ = {imageFolderName};
     for (const PublishedFile& file : files) {
         local_.insert(file.path, file);
         if (const QString folder = folderOf(file); !folder.isEmpty() && !folders_.contains(folder))
             folders_.append(folder);
     }
-    // A publication that has nothing to change on the server takes no lock.
-    if (seen && left_.isEmpty() && !seen->folders.contains(staging) && !seen->files.contains(staging)) {
-        QMap<QString, PublishedDigest> manifest = manifest_;
-        const PublicationPlan plan = planFor(files, *seen, manifest);
-        if (plan.send.isEmpty() && plan.moves.isEmpty() && plan.remove.isEmpty() && plan.clashes.isEmpty()) {
-            manifest_ = manifest;
-            outcome_.unchanged = plan.unchanged;
-            keepManifest();
-            return outcome_;
-        }
-    }
+}
+
+// A publication that has nothing to change on the server takes no lock:
+// the record learns what is Kelvora's there, and that is all.
+bool Publishing::nothingToChange(const std::optional<ServerListing>& seen, const QList<PublishedFile>& files)
+{
+    if (!seen || !left_.isEmpty() || seen->folders.contains(staging) || seen->files.contains(staging))
+        return false;
+    QMap<QString, PublishedDigest> manifest = manifest_;
+    const PublicationPlan plan = planFor(files, *seen, manifest);
+    if (!plan.send.isEmpty() || !plan.moves.isEmpty() || !plan.remove.isEmpty() || !plan.clashes.isEmpty())
+        return false;
+    manifest_ = manifest;
+    outcome_.unchanged = plan.unchanged;
+    keepManifest();
+    return true;
+}
+
+// Under the lock: what the server holds is looked at again, and the plan
+// carried out; however that ends, the record keeps what was done.
+PublicationOutcome Publishing::change(bool targetThere, const QList<PublishedFile>& files)
+{
     try {
-        lockAndList(seen.has_value());
-    } catch (...) {
-        // Nothing was changed, and another publication may be under way:
-        // the record is left to it.
-        if (!lock_.release())
-            recordLeft(lockKey_ + lock_.name());
-        if (besideMade_)
-            removeMadeFolder();
-        throw;
-    }
-    try {
-        if (seen)
+        if (targetThere)
             lookInTarget();
         else
             lookBeside();
         const PublicationPlan plan = planFor(files, server_, manifest_);
         refuseLinks(plan);
         outcome_.unchanged = plan.unchanged;
-        if (!plan.clashes.isEmpty()) {
-            QStringList shownClashes = plan.clashes.mid(0, 10);
-            if (plan.clashes.size() > shownClashes.size())
-                shownClashes.append(QStringLiteral("…"));
-            if (!ask(QStringLiteral("Le dossier distant contient déjà %1 fichier(s) du même nom que ceux du diaporama, "
-                                    "que Kelvora n'y a pas mis:\n%2\n\nLes remplacer ?")
-                         .arg(plan.clashes.size())
-                         .arg(shownClashes.join(u'\n')))) {
-                outcome_.declined = true;
-                finish(false);
-                return outcome_;
-            }
-            lock_.keepAlive();
+        if (!plan.clashes.isEmpty() && !replaceClashes(plan.clashes)) {
+            finish(false);
+            return declined();
         }
         carryOut(plan);
     } catch (const RcloneCancelled&) {
@@ -308,26 +334,27 @@ PublicationOutcome Publishing::run()
     return outcome_;
 }
 
-RemoteLogin Publishing::login(RcloneSession& session)
+// Files of the slideshow's names that Kelvora did not put on the server
+// are replaced only when the user says so.
+bool Publishing::replaceClashes(const QStringList& clashes)
 {
-    RemoteLogin remote;
-    if (!request_.password.isEmpty()) {
-        try {
-            obscured_ = remote.obscuredPassword = session.obscured(request_.password);
-        } catch (const RcloneError& error) {
-            throw publicationError(error, host_, port_, secrets());
-        }
-    }
-    trust_.applyTo(remote);
-    if (target_.protocol == Protocol::Sftp) {
-        remote.useAgent = qEnvironmentVariableIsSet("SSH_AUTH_SOCK");
-        remote.keyFile = userKeyFile();
-    }
-    // Only SFTP keeps the times rclone gives the files it sends, which
-    // tells a complete file left waiting by a cut publication from one cut short.
-    stagingKeepsTimes_ = target_.protocol == Protocol::Sftp;
-    stagingFs_ = below(remoteFs(target_, remote, true), staging);
-    return remote;
+    QStringList shownClashes = clashes.mid(0, 10);
+    if (clashes.size() > shownClashes.size())
+        shownClashes.append(QStringLiteral("…"));
+    if (!hooks_.agreed(QStringLiteral("Le dossier distant contient déjà %1 fichier(s) du même nom que ceux du diaporama, "
+                                      "que Kelvora n'y a pas mis:\n%2\n\nLes remplacer ?")
+                           .arg(clashes.size())
+                           .arg(shownClashes.join(u'\n'))))
+        return false;
+    lock_.keepAlive();
+    return true;
+}
+
+// The user answered "Non": nothing more is done.
+PublicationOutcome Publishing::declined()
+{
+    outcome_.declined = true;
+    return outcome_;
 }
 
 // What to send, rename and remove, from what `listing` shows; `manifest`
@@ -362,7 +389,7 @@ void Publishing::lockAndList(bool targetThere)
     const QString name = folderName(target_.folder);
     if (targetThere || name.isEmpty()) {
         lock_.take(fs_, lockName);
-        server_ = calls_.list(fs_, true).value_or(ServerListing{});
+        server_ = calls_.listed(fs_, true);
         lock_.check(server_, outcome_.address, left_);
         waitingFolder_.emplace(staging, shown(staging), left_);
         return;
@@ -374,7 +401,21 @@ void Publishing::lockAndList(bool targetThere)
     for (const QString& path : std::as_const(left_))
         if (path.startsWith(lockKey_))
             leftBeside.append(path.mid(lockKey_.size()));
-    lock_.check(calls_.list(parentFs_, false).value_or(ServerListing{}), outcome_.address, leftBeside);
+    lock_.check(calls_.listed(parentFs_, false), outcome_.address, leftBeside);
+}
+
+// Nothing was changed if taking the lock or listing failed, and another
+// publication may be under way: the record is left to it.
+void Publishing::lock(bool targetThere)
+{
+    try {
+        lockAndList(targetThere);
+    } catch (...) {
+        releaseLock();
+        if (besideMade_)
+            removeMadeFolder();
+        throw;
+    }
 }
 
 // A target not there yet gets the whole slideshow by one rename of the
@@ -391,10 +432,10 @@ void Publishing::prepareBeside(const QString& name)
     beside.folder += besideName_;
     besideFs_ = stagingFs_ = remoteFs(beside, remote_);
     const QString key = QStringLiteral("../") + besideName_;
-    const ServerListing around = calls_.list(parentFs_, false).value_or(ServerListing{});
+    const ServerListing around = calls_.listed(parentFs_, false);
     const bool there = around.folders.contains(besideName_);
     const auto link = [&] {
-        const ServerListing following = calls_.list(followingLinks(parentFs_), false).value_or(ServerListing{});
+        const ServerListing following = calls_.listed(followingLinks(parentFs_), false);
         return linksAmong(following, around).contains(besideName_) || unlisted(parentFs_, besideName_);
     };
     if (around.files.contains(besideName_) || (!there && link()))
@@ -413,7 +454,7 @@ void Publishing::prepareBeside(const QString& name)
 // slideshow goes through one.
 void Publishing::lookInTarget()
 {
-    links_ = linksAmong(calls_.list(followingLinks(fs_), false).value_or(ServerListing{}), server_);
+    links_ = linksAmong(calls_.listed(followingLinks(fs_), false), server_);
     const auto notAFolderThere = [&](const QString& name) {
         return server_.files.contains(name) || links_.contains(name) ||
                (!server_.folders.contains(name) && unlisted(fs_, name));
@@ -425,7 +466,7 @@ void Publishing::lookInTarget()
             throw notAFolder(shown(folder), host_);
         if (!server_.folders.contains(folder))
             continue;
-        const ServerListing held = calls_.list(followingLinks(fs_), false, folder).value_or(ServerListing{});
+        const ServerListing held = calls_.listed(followingLinks(fs_), false, folder);
         for (const QString& link : linksAmong(held, server_.within(folder)))
             links_.insert(folder + u'/' + link);
     }
@@ -444,7 +485,7 @@ bool Publishing::unlisted(const QString& fs, const QString& name)
 void Publishing::lookBeside()
 {
     if (!besideMade_)
-        openWaiting(parentFs_, besideName_, calls_.list(parentFs_, true, besideName_).value_or(ServerListing{}));
+        openWaiting(parentFs_, besideName_, calls_.listed(parentFs_, true, besideName_));
 }
 
 // A waiting folder that was there, `name` in the folder of `fs`, holding
@@ -508,8 +549,7 @@ void Publishing::rename(const QList<QPair<QString, QString>>& moves)
     for (const auto& [from, to] : moves) {
         calls_.call("operations/movefile", {{"srcFs", fs_}, {"srcRemote", from}, {"dstFs", fs_}, {"dstRemote", to}});
         manifest_.remove(from);
-        const PublishedFile& file = local_[to];
-        manifest_.insert(to, {file.size, file.sha256, QString(), file.modified});
+        placed(local_[to]);
         ++outcome_.renamed;
         ++done_;
         step();
@@ -524,8 +564,7 @@ void Publishing::recordWaiting(const QList<PublishedFile>& send)
     if (send.isEmpty() && !waitingFolder_->wasThere())
         return;
     waitingFolder_->sending(pathsOf(send));
-    const QStringList left = leftOnServer(std::nullopt);
-    updateRecord(request_.slideshowFolder, [&](SlideshowRecord& record) { record.publication = publication(left); });
+    record(leftOnServer(std::nullopt));
 }
 
 // What a cut publication left waiting is kept only when it is one of the
@@ -607,13 +646,19 @@ void Publishing::moveIntoPlace(const QString& from, const QString& to, const QLi
     else
         batches_.move(from, to, pathsOf(moved), config);
     for (const PublishedFile& file : moved) {
-        manifest_.insert(file.path, {file.size, file.sha256, QString(), file.modified});
+        placed(file);
         ++outcome_.sent;
         outcome_.bytesSent += file.size;
         ++done_;
     }
     moving_.clear();
     step();
+}
+
+// A file of the slideshow took its name on the server: it is Kelvora's there.
+void Publishing::placed(const PublishedFile& file)
+{
+    manifest_.insert(file.path, {file.size, file.sha256, QString(), file.modified});
 }
 
 void Publishing::remove(const QStringList& paths)
@@ -642,11 +687,18 @@ void Publishing::step(int onTheWay)
 void Publishing::finish(bool cancelled)
 {
     if (cancelled) {
-        cleanup_.emplace(options_);
+        cleanup_.emplace(options_, request_.environment.agentSocket);
         cleanupDeadline_ = QDeadlineTimer(cleanupMs);
-        calls_.use(*cleanup_, [this] { return cleanupDeadline_.hasExpired(); }, secrets());
+        calls_.use(*cleanup_, [this] { return cleanupDeadline_.hasExpired(); });
     }
     keepManifest();
+    releaseLock();
+}
+
+// A lock that could not be removed is named in the record: the next
+// publication of the slideshow knows it as its own.
+void Publishing::releaseLock()
+{
     if (!lock_.release())
         recordLeft(lockKey_ + lock_.name());
 }
@@ -686,12 +738,12 @@ void Publishing::keepManifest()
         return; // nothing changed on the server, nor in what is known of it
     std::optional<ServerListing> server;
     try {
-        server = calls_.list(fs_, true).value_or(ServerListing{});
+        server = calls_.listed(fs_, true);
         // A move into place that failed part way: the files that left the
         // waiting folder took their names.
         for (const PublishedFile& file : std::as_const(moving_))
             if (!server->files.contains(staging + u'/' + file.path) && server->files.value(file.path).size == file.size)
-                manifest_.insert(file.path, {file.size, file.sha256, QString(), file.modified});
+                placed(file);
         for (auto file = manifest_.begin(); file != manifest_.end(); ++file)
             if (const auto listed = server->files.constFind(file.key());
                 listed != server->files.constEnd() && listed->size == file->size)
@@ -701,7 +753,11 @@ void Publishing::keepManifest()
         // their size alone, which does not make them Kelvora's next time.
         server.reset();
     }
-    const QStringList left = leftOnServer(server);
+    record(leftOnServer(server));
+}
+
+void Publishing::record(const QStringList& left)
+{
     updateRecord(request_.slideshowFolder, [&](SlideshowRecord& record) { record.publication = publication(left); });
 }
 
@@ -740,11 +796,6 @@ Publication Publishing::publication(const QStringList& left) const
 QString Publishing::shown(const QString& path) const
 {
     return serverPath(target_.folder, path);
-}
-
-bool Publishing::ask(const QString& text) const
-{
-    return hooks_.ask && hooks_.ask(text);
 }
 
 } // namespace

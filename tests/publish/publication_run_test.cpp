@@ -25,12 +25,12 @@ TEST_F(PublishingTest, SendsTheSlideshowThenOnlyWhatChanged)
     EXPECT_TRUE(answers.asked[0].contains(server->hostFingerprint()));
     EXPECT_TRUE(answers.asked[0].contains(QString::number(server->port())));
     // Recorded as ssh records it, the name hashed or not as its settings say.
-    const QStringList recorded = QString::fromUtf8(readBytes(r.knownHostsPath)).split(u' ');
+    const QStringList recorded = QString::fromUtf8(readBytes(r.environment.knownHostsPath)).split(u' ');
     ASSERT_EQ(recorded.size(), 3);
     EXPECT_EQ(recorded[1] + u' ' + recorded[2], server->hostKeyLine().section(u' ', 1) + u'\n');
     const KnownHostNames names = sshKnownHostNames("127.0.0.1", server->port());
     EXPECT_EQ(recorded[0].startsWith("|1|"), names.hashed);
-    EXPECT_EQ(checkHostKeys({{recorded[1], recorded[2].trimmed()}}, r.knownHostsPath, names.names),
+    EXPECT_EQ(checkHostKeys({{recorded[1], recorded[2].trimmed()}}, r.environment.knownHostsPath, names.names),
               HostKeyStatus::Known);
 
     // Nothing changed: nothing sent, nothing asked.
@@ -78,7 +78,7 @@ TEST_F(PublishingTest, AsksBeforeReplacingWhatItDidNotPutThere)
         return;
     PublicationRequest r = request(*server);
     logInWithKey(r, *server);
-    writeBytes(r.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
+    writeBytes(r.environment.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
     const QString album = server->root() + "/album";
     QDir().mkpath(album);
     writeBytes(album + "/index.html", "their own cover");
@@ -101,7 +101,7 @@ TEST_F(PublishingTest, RefusesAChangedKeyAndAWrongPassword)
     if (!server)
         return;
     PublicationRequest r = request(*server);
-    writeBytes(r.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
+    writeBytes(r.environment.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
     QString whyNot;
     ASSERT_TRUE(server->replaceHostKey(&whyNot)) << whyNot.toStdString();
     EXPECT_EQ(errorOf([&] { publish(r); }), "La clé du serveur 127.0.0.1 a changé: publication refusée.");
@@ -110,7 +110,7 @@ TEST_F(PublishingTest, RefusesAChangedKeyAndAWrongPassword)
 
     if (!server->passwordLogin())
         GTEST_SKIP() << "no password login on this sshd";
-    writeBytes(r.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
+    writeBytes(r.environment.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
     r.password = "not the password";
     EXPECT_EQ(errorOf([&] { publish(r); }), "Le serveur 127.0.0.1 a refusé l'utilisateur ou le mot de passe.");
     EXPECT_FALSE(QFileInfo::exists(server->root() + "/album"));
@@ -128,7 +128,7 @@ TEST_F(PublishingTest, ACutConnectionLeavesNoHalfFileAndTheNextOneSendsTheRest)
     auto proxy = CuttingProxy::start(server->port(), 2500000, &whyNot);
     ASSERT_TRUE(proxy) << whyNot.toStdString();
     PublicationRequest r = request(*server, proxy->port());
-    writeBytes(r.knownHostsPath, server->hostKeyLine(proxy->port()).toUtf8() + "\n");
+    writeBytes(r.environment.knownHostsPath, server->hostKeyLine(proxy->port()).toUtf8() + "\n");
     if (!server->passwordLogin())
         logInWithKey(r, *server);
     const QString album = server->root() + "/album";
@@ -191,7 +191,7 @@ TEST_F(PublishingTest, ACancelStopsTheTransferAndTheNextOneCompletes)
     for (int i = 1; i <= 3; ++i)
         writeBytes(slideshow + QStringLiteral("/images_h810/00%1-photo%1.jpg").arg(i), photo(i).repeated(20));
     PublicationRequest r = request(*server);
-    writeBytes(r.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
+    writeBytes(r.environment.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
     if (!server->passwordLogin())
         logInWithKey(r, *server);
     const QString album = server->root() + "/album";
@@ -229,7 +229,7 @@ TEST_F(PublishingTest, EachPresentationSendsItsFilesAndRemovesTheOthersWePublish
             if (!(ssh = startSsh()))
                 continue;
             r = request(*ssh);
-            writeBytes(r.knownHostsPath, ssh->hostKeyLine().toUtf8() + "\n");
+            writeBytes(r.environment.knownHostsPath, ssh->hostKeyLine().toUtf8() + "\n");
             if (!ssh->passwordLogin())
                 logInWithKey(r, *ssh);
             root = ssh->root();
