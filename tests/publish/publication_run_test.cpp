@@ -2,9 +2,15 @@
 // byte, what a later publication sends, renames and removes, the server's
 // key and certificate, refused logins and cut connections.
 #include "publish/host_key.h"
+#include "publish/user_environment.h"
 #include "tests/publish/publishing_fixture.h"
 #include "tests/support/error_of.h"
 #include "tests/support/qt_printers.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 
 TEST_F(PublishingTest, SendsTheSlideshowThenOnlyWhatChanged)
 {
@@ -114,6 +120,52 @@ TEST_F(PublishingTest, RefusesAChangedKeyAndAWrongPassword)
     r.password = "not the password";
     EXPECT_EQ(errorOf([&] { publish(r); }), "Le serveur 127.0.0.1 a refusé l'utilisateur ou le mot de passe.");
     EXPECT_FALSE(QFileInfo::exists(server->root() + "/album"));
+}
+
+// The user's SSH agent and keys are those the request names: an agent the
+// environment names but the request does not is never asked for a key.
+TEST_F(PublishingTest, LogsInThroughTheAgentTheRequestNamesAlone)
+{
+    if (QStandardPaths::findExecutable("ssh-agent").isEmpty() || QStandardPaths::findExecutable("ssh-add").isEmpty())
+        GTEST_SKIP() << "ssh-agent is not installed";
+    auto server = startSsh();
+    if (!server)
+        return;
+    const QString socket = dir.filePath("agent.sock");
+    QProcess agent;
+    agent.start("ssh-agent", {"-D", "-a", socket});
+    QDeadlineTimer ready(10000);
+    while (!QFileInfo::exists(socket) && !ready.hasExpired())
+        QThread::msleep(20);
+    ASSERT_TRUE(QFileInfo::exists(socket)) << "ssh-agent did not start";
+    QProcess add;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("SSH_AUTH_SOCK", socket);
+    add.setProcessEnvironment(environment);
+    add.start("ssh-add", {server->clientKeyPath()});
+    ASSERT_TRUE(add.waitForFinished(10000) && add.exitCode() == 0) << add.readAllStandardError().toStdString();
+
+    // The user's environment, as the window takes it.
+    qputenv("SSH_AUTH_SOCK", QFile::encodeName(socket));
+    const UserEnvironment user = userPublicationRequest().environment;
+    EXPECT_EQ(user.agentSocket, socket);
+    EXPECT_EQ(user.knownHostsPath, home + "/.ssh/known_hosts");
+    EXPECT_EQ(user.sshKeyPaths,
+              (QStringList{home + "/.ssh/id_ed25519", home + "/.ssh/id_ecdsa", home + "/.ssh/id_rsa"}));
+
+    PublicationRequest r = request(*server);
+    r.password.clear();
+    writeBytes(r.environment.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
+    const QString album = server->root() + "/album";
+    // rclone was given no agent, and says so.
+    const QString failure = errorOf([&] { publish(r); });
+    EXPECT_TRUE(failure.contains("ssh-agent")) << failure.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(album));
+
+    qunsetenv("SSH_AUTH_SOCK");
+    r.environment.agentSocket = user.agentSocket;
+    expectCounts(publish(r), 11, 0, 0, 0);
+    EXPECT_EQ(filesBelow(album), published());
 }
 
 TEST_F(PublishingTest, ACutConnectionLeavesNoHalfFileAndTheNextOneSendsTheRest)
