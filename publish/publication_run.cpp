@@ -77,7 +77,7 @@ SlideshowRecord Publishing::readSlideshow()
         throw Error(QStringLiteral("Nom de serveur invalide: \"%1\".").arg(host_));
     if (!private_.isValid())
         throw unableToCreateFile(private_.path());
-    const QString cover = QDir(request_.slideshowFolder).filePath(QStringLiteral("index.html"));
+    const QString cover = QDir(request_.slideshowFolder).filePath(coverPageName);
     if (request_.slideshowFolder.isEmpty() || !QFileInfo(cover).isFile())
         throw unableToOpenFile(cover);
     const SlideshowRecord record = readRecord(request_.slideshowFolder);
