@@ -30,6 +30,7 @@
 // photo added at the front.
 #include "bench/bench_support.h"
 #include "bench/import_floor.h"
+#include "folder/slideshow_folder.h"
 #include "tests/support/picture_quality.h"
 #include "jobs/run_and_wait.h"
 #include "photos/import_job.h"
@@ -158,7 +159,7 @@ QString outputOf(const QString& outputs, const QString& source)
 void importAll(const QString& originals, const QString& slideshows, int workers, bool withDouble = false)
 {
     const QTemporaryDir slideshow(slideshows + QStringLiteral("/run-XXXXXX"));
-    QDir().mkpath(slideshow.filePath("images_h810"));
+    QDir().mkpath(imageFolderOf(slideshow.path()));
     JobRunner runner(workers);
     const PhotoImport import = planPhotoImport(originals, slideshow.path(), false, withDouble);
     runAndWait(runner, photoImportJob(runner, import, [](int, const QString&) {}, {}));
@@ -178,7 +179,7 @@ int importInto(const QString& originals, const QString& slideshow, int workers)
 // front, which gives every other photo a new number.
 void printReimport(const QString& originals, const QString& slideshow, int workers, const QByteArray& jpeg)
 {
-    QDir().mkpath(slideshow + "/images_h810");
+    QDir().mkpath(imageFolderOf(slideshow));
     QElapsedTimer clock;
     clock.start();
     const int first = importInto(originals, slideshow, workers);
@@ -903,7 +904,7 @@ int main(int argc, char** argv)
     const QStringList twenty = photoFolder(dir.filePath("20"), 20, jpeg);
     photoFolder(dir.filePath("200"), 200, jpeg);
     const QString outputs = dir.filePath("out");
-    QDir().mkpath(outputs + "/images_h810");
+    QDir().mkpath(imageFolderOf(outputs));
     std::printf("%lld KB a photo, %d cores, median of %d runs\n\n", qint64(jpeg.size() / 1024), cores, runs);
 
     const std::vector<double> ms = medianMs(

@@ -2,8 +2,10 @@
 // loopback, against OpenSSH's own sftp putting the same folder: the first
 // publication, an unchanged one, and one after a photo was inserted at the
 // front. Prints medians and ratios.
+#include "folder/slideshow_folder.h"
 #include "publish/publication_run.h"
 #include "publish/rclone_process.h"
+#include "record/slideshow_record.h"
 #include "tests/support/loopback_servers.h"
 
 #include <QCoreApplication>
@@ -43,17 +45,17 @@ QByteArray photoBytes()
 
 QString imageName(int number, int photo)
 {
-    return QStringLiteral("images_h810/%1-photo%2.jpg").arg(number, 3, 10, QLatin1Char('0')).arg(photo);
+    return (imageFolderName + QStringLiteral("/%1-photo%2.jpg")).arg(number, 3, 10, QLatin1Char('0')).arg(photo);
 }
 
 void writePages(const QString& folder, int count, const QString& first)
 {
     for (int i = 0; i < count; ++i) {
         const QByteArray image = (i == 0 ? first : QString::number(i)).toUtf8();
-        write(folder + QStringLiteral("/%1-auto.html").arg(i), "<html>auto " + image + "</html>\n");
-        write(folder + QStringLiteral("/%1-manu.html").arg(i), "<html>manu " + image + "</html>\n");
+        write(folder + u'/' + automaticPageName(i), "<html>auto " + image + "</html>\n");
+        write(folder + u'/' + manualPageName(i), "<html>manu " + image + "</html>\n");
     }
-    write(folder + "/index.html", "<html>cover " + QByteArray::number(count) + "</html>\n");
+    write(folder + u'/' + coverPageName, "<html>cover " + QByteArray::number(count) + "</html>\n");
 }
 
 double median(std::vector<double> values)
@@ -72,7 +74,8 @@ struct Bench {
         PublicationRequest r;
         r.slideshowFolder = slideshow;
         r.target = {Protocol::Sftp, "127.0.0.1", QString::number(server->port()), server->user(), folder};
-        r.knownHostsPath = home + "/.ssh/known_hosts";
+        r.environment.knownHostsPath = home + "/.ssh/known_hosts";
+        r.environment.sshKeyPaths = {home + "/.ssh/id_ed25519"};
         return r;
     }
 
@@ -122,10 +125,9 @@ int main(int argc, char** argv)
     QFile::copy(bench.server->clientKeyPath(), bench.home + "/.ssh/id_ed25519");
     write(bench.home + "/.ssh/known_hosts", bench.server->hostKeyLine().toUtf8() + "\n");
     qputenv("HOME", bench.home.toUtf8());
-    qunsetenv("SSH_AUTH_SOCK");
 
     bench.slideshow = bench.dir.filePath("diaporama");
-    QDir().mkpath(bench.slideshow + "/images_h810");
+    QDir().mkpath(imageFolderOf(bench.slideshow));
     qint64 folderBytes = 0;
     for (int i = 1; i <= photos; ++i) {
         const QByteArray bytes = photoBytes();
@@ -139,7 +141,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         const QString folder = bench.server->root() + QStringLiteral("/run%1").arg(run);
         sftp.push_back(bench.sftpPut(bench.server->root() + QStringLiteral("/sftp%1").arg(run)));
-        QFile::remove(bench.slideshow + "/.kelvora.json");
+        QFile::remove(recordPath(bench.slideshow));
         double ms = 0;
         bench.publish(folder, &ms);
         first.push_back(ms);
@@ -171,7 +173,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         const QString folder = bench.server->root() + QStringLiteral("/there%1").arg(run);
         QDir().mkpath(folder);
-        QFile::remove(bench.slideshow + "/.kelvora.json");
+        QFile::remove(recordPath(bench.slideshow));
         double ms = 0;
         bench.publish(folder, &ms);
         intoFolder.push_back(ms);

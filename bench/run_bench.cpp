@@ -14,6 +14,7 @@
 //                               the modern presentation's (its thumbnails
 //                               and pages), on one and on every worker
 #include "bench/bench_support.h"
+#include "folder/slideshow_folder.h"
 #include "jobs/job_runner.h"
 #include "jobs/run_and_wait.h"
 #include "slides/image_list.h"
@@ -65,7 +66,7 @@ struct Slideshow {
     Kind kind;
 
     Slideshow(const QString& where, int count, Kind pictureKind, int width, int height)
-        : folder(where), images(where + "/images_h810"), kind(pictureKind)
+        : folder(where), images(imageFolderOf(where)), kind(pictureKind)
     {
         QDir().mkpath(images);
         const QByteArray picture = photo(kind, width, height);

@@ -1,5 +1,6 @@
 #include "cover/cover_update.h"
 
+#include "folder/slideshow_folder.h"
 #include "text/lines.h"
 
 #include <utility>
@@ -13,7 +14,7 @@ QString updatedCoverText(const QString& text, const CoverFields& fields)
     const std::pair<qsizetype, QString> replacements[] = {
         {11, u"    <FONT SIZE=5>"_s + fields.title + u"<BR></FONT>"_s},
         {12, u"    <FONT SIZE=4><B>"_s + fields.subtitle + u"</B></FONT>"_s},
-        {22, automaticStart ? u"    <A HREF=\"0-auto.html\">"_s : u"    <A HREF=\"0-manu.html\">"_s},
+        {22, u"    <A HREF=\""_s + (automaticStart ? automaticPageName(0) : manualPageName(0)) + u"\">"_s},
         // Without a ZIP file the whole download column becomes a comment.
         {29, withZip ? u"    <TD>"_s : u"    <!-- <TD>"_s},
         {42, u"    <A HREF=\""_s + fields.zipName + u"\">"_s},

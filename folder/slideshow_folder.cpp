@@ -4,6 +4,16 @@
 
 #include <QDir>
 
+QString automaticPageName(int index)
+{
+    return QString::number(index) + automaticPageSuffix;
+}
+
+QString manualPageName(int index)
+{
+    return QString::number(index) + manualPageSuffix;
+}
+
 QString imageFolderOf(const QString& slideshowFolder)
 {
     return joinPath(slideshowFolder, imageFolderName);

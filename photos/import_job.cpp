@@ -1,6 +1,8 @@
 #include "photos/import_job.h"
 
 #include "jobs/ordered_job.h"
+#include "photos/import_folder.h"
+#include "photos/import_original.h"
 
 #include <memory>
 

@@ -39,8 +39,9 @@ inline QSize doubleBox(QSize box)
 // DecodeCancelled when the job is cancelled while the photo waits.
 QByteArray webJpeg(const QByteArray& source, QSize box, DecodeBudget& budget, const std::function<bool()>& cancelled);
 
-// The budget of the callers that have none of their own: every import of
-// the process shares it. defaultDecodeBudget() bytes.
+// A seam for the callers outside the import, which has a budget of its own
+// in each plan: the tests, the benchmark and the fuzz target convert with
+// these two. The budget they share, of defaultDecodeBudget() bytes.
 DecodeBudget& processDecodeBudget();
 
 // webJpeg() with processDecodeBudget() and no cancel.

@@ -4,6 +4,7 @@
 #include "photos/originals.h"
 #include "record/slideshow_record.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -11,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -93,50 +93,16 @@ struct PhotoImport {
 PhotoImport planPhotoImport(const QString& originalsFolder, const QString& slideshowFolder, bool withComments,
                             bool withDouble = false);
 
-// Makes the image folder ready for the conversions: removes the stale
-// images, renames the kept ones, and changes the record to match, their
-// captions following them. The images at twice the density follow theirs;
-// one that cannot take its image's new name from a file the import did not
-// write is removed instead. In the modern presentation the folder of those
-// images is made when missing.
-// Throws Error when a kept image cannot be renamed or the record written
-// (Unable to create file "{DIR}/.kelvora.json" for a slideshow folder that
-// is not there).
-void prepareImageFolder(PhotoImport& import);
+// The paths of the image `name` in the plan's image folder and in its
+// folder of images at twice the density, as the system takes them.
+QByteArray imagePath(const PhotoImport& import, const QString& name);
+QByteArray doublePath(const PhotoImport& import, const QString& name);
 
-// What became of one photo.
-struct ImportedPhoto {
-    QString skippedLine; // the report line of a photo that was skipped, or empty
-    std::optional<ImportedImage> image; // the image written, as the record has it
-};
+// Whether the image at twice the density of `name` is still the very file
+// an earlier import wrote with `written`. A name alone proves nothing:
+// whatever took it after a crash may be the user's.
+bool isDoubleStillOurs(const PhotoImport& import, const QString& name, const FileStamp& written);
 
-// Converts the photo at `index` of a prepared import (a kept or skipped one
-// costs nothing). Callable from any thread. The image is written under a
-// hidden name, noted in the record's journal with its stamp and the caption
-// its original carries (taken unless the image has one already: the user's,
-// or one kept from an earlier import), and only then given its name, which
-// it never takes from a file that has it meanwhile: so whenever the program
-// stops, the image under that name is the import's exactly when the record
-// says so. `cancelled` is polled while the photo waits for its memory, and
-// may be empty.
-// In the modern presentation the photo is also written at twice the
-// density, from the same decode, and the smaller image reduced from it;
-// that image is written the same way, noted with the other, and takes its
-// name only after it, and only when no file has it: a file of that name the
-// import did not write stays, and the photo is imported without it. A kept
-// photo whose image at twice the density is missing gets one.
-// Throws FileWriteError for an image folder or a record that cannot be
-// written or a full disk, which stops the import, and DecodeCancelled; any
-// other failure skips the photo.
-ImportedPhoto importOriginal(const PhotoImport& import, int index, const std::function<bool()>& cancelled = {});
-
-// Folds into the record what the import noted, however it ended, and
-// forgets the images, at either density, that were to be written and are
-// not there.
-// Throws the errors of updateRecord().
-void saveImportRecord(const PhotoImport& import);
-
-// Puts on disk what the import wrote: its images, their names in the image
-// folder and the record, waiting for nothing else written on that disk.
-// Throws Error "Stream write error" when the system reports it could not.
-void putImportOnDisk(const PhotoImport& import);
+// Whether a kept photo is to get its image at twice the density: the
+// modern presentation shows it, and the import wrote none that it still has.
+bool lacksDouble(const PhotoImport& import, const PlannedPhoto& photo);

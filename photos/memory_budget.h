@@ -61,7 +61,8 @@ public:
     // (it may be empty); throws DecodeCancelled when it says so.
     std::optional<Share> reserve(qint64 cost, const std::function<bool()>& cancelled);
 
-    // Photos waiting to be let in.
+    // Photos waiting to be let in. A seam for the tests, which wait on it
+    // to know that a photo is queued; the program never asks.
     int waiting() const;
 
 private:

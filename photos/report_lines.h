@@ -11,6 +11,11 @@
 // A photo that was skipped: `      Photo ignorée: "{name}" ({reason}).`
 QString skippedPhotoLine(const QString& name, const QString& reason);
 
+// The reasons of a photo skipped because a file, or a folder, the import
+// did not write has its name.
+inline const QString nameClashReason = QStringLiteral("un fichier du même nom existe déjà");
+inline const QString folderClashReason = QStringLiteral("un dossier du même nom existe déjà");
+
 // After the import: `Importation terminée: {K} photos dans "{DIR}/images_h810".`
 // and an empty line.
 QStringList importDoneLines(const QString& slideshowFolder, int imported);

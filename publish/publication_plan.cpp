@@ -75,7 +75,9 @@ QList<PublishedFile> slideshowFiles(const QString& slideshowFolder, const QStrin
     if (!zipName.isEmpty() && !zipName.startsWith(u'.') && !zipName.contains(u'/'))
         addFile(files, slideshowFolder, zipName, known);
 
-    static const QRegularExpression slidePage(QStringLiteral("^(\\d+)-(auto|manu)\\.html$"));
+    static const QRegularExpression slidePage(QStringLiteral("^(\\d+)(%1|%2)$")
+                                                  .arg(QRegularExpression::escape(automaticPageSuffix),
+                                                       QRegularExpression::escape(manualPageSuffix)));
     if (modernPhotoPages) {
         for (const QString& name : {viewerScriptName, viewerStyleName})
             addFile(files, slideshowFolder, name, known);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "publish/publication_job.h"
+#include "publish/publication_request.h"
 
 #include <functional>
 
@@ -9,6 +9,11 @@ struct PublicationHooks {
     PublicationQuestion ask;          // blocks until answered; false when it was not
     std::function<bool()> cancelled;  // polled; stops the transfer under way
     std::function<void(int done, int count)> progress;
+
+    // Whether the user answered "Oui"; not when nobody can answer.
+    bool agreed(const QString& text) const { return ask && ask(text); }
+    // Whether the user cancelled, as `cancelled` says when there is one.
+    bool stopped() const { return cancelled && cancelled(); }
 };
 
 // Publishes the slideshow: checks the server's key or certificate, lists

@@ -38,11 +38,17 @@ QByteArray randomToken()
     return randomBytes(24).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
-// The user's environment without any RCLONE_ setting of theirs.
-QStringList userEnvironment()
+// The user's environment without any RCLONE_ setting of theirs, and with
+// the SSH agent at `agentSocket` rather than whichever the environment
+// names: the publication says which.
+QStringList userEnvironment(const QString& agentSocket)
 {
     QStringList environment = QProcessEnvironment::systemEnvironment().toStringList();
-    environment.removeIf([](const QString& entry) { return entry.startsWith(QLatin1String("RCLONE_")); });
+    environment.removeIf([](const QString& entry) {
+        return entry.startsWith(QLatin1String("RCLONE_")) || entry.startsWith(QLatin1String("SSH_AUTH_SOCK="));
+    });
+    if (!agentSocket.isEmpty())
+        environment.append("SSH_AUTH_SOCK=" + agentSocket);
     environment.sort();
     return environment;
 }
@@ -105,13 +111,14 @@ LastGiven& lastGiven()
 
 } // namespace
 
-std::shared_ptr<RcloneProcess> RcloneProcess::kept(const QStringList& options)
+std::shared_ptr<RcloneProcess> RcloneProcess::kept(const QStringList& options, const QString& agentSocket)
 {
     LastGiven& last = lastGiven();
     const std::lock_guard lock(last.mutex);
-    if (last.process && last.process->sameStart(options, userEnvironment()) && last.process->holdIfRunning())
+    if (last.process && last.process->sameStart(options, userEnvironment(agentSocket)) &&
+        last.process->holdIfRunning())
         return last.process;
-    last.process = std::make_shared<RcloneProcess>(options);
+    last.process = std::make_shared<RcloneProcess>(options, agentSocket);
     last.process->hold();
     return last.process;
 }
@@ -128,8 +135,8 @@ void RcloneProcess::listenNextOn(quint16 port)
     nextPort = port;
 }
 
-RcloneProcess::RcloneProcess(const QStringList& options)
-    : options_(options), environment_(userEnvironment())
+RcloneProcess::RcloneProcess(const QStringList& options, const QString& agentSocket)
+    : options_(options), environment_(userEnvironment(agentSocket))
 {
     const QString program = rcloneProgram();
     port_ = freeLoopbackPort();

@@ -28,11 +28,11 @@
 // it does, and rclone is told to end with that thread.
 class RcloneProcess {
 public:
-    // The rclone started with `options` on its command line that the last
-    // caller was given, when it still runs; else a new one, and the old one
-    // is stopped once nobody holds it. Either way held for the caller, who
-    // releases it.
-    static std::shared_ptr<RcloneProcess> kept(const QStringList& options);
+    // The rclone started with `options` on its command line, and the SSH
+    // agent at `agentSocket` (none when empty), that the last caller was
+    // given, when it still runs; else a new one, and the old one is stopped
+    // once nobody holds it. Either way held for the caller, who releases it.
+    static std::shared_ptr<RcloneProcess> kept(const QStringList& options, const QString& agentSocket = {});
 
     // Test seam, for tests and benchmarks: stops the kept rclone now, as
     // Kelvora's exit does, so that the next publication starts its own.
@@ -43,7 +43,7 @@ public:
     // could between the choice of a port and rclone's start.
     static void listenNextOn(quint16 port);
 
-    explicit RcloneProcess(const QStringList& options);
+    explicit RcloneProcess(const QStringList& options, const QString& agentSocket = {});
     ~RcloneProcess(); // stops rclone
 
     RcloneProcess(const RcloneProcess&) = delete;
@@ -90,7 +90,7 @@ private:
     bool sameStart(const QStringList& options, const QStringList& environment) const;
 
     const QStringList options_;
-    QStringList environment_; // as the user's is, without what is rclone's own
+    QStringList environment_; // as the user's is, without what is rclone's own, with the agent it was given
     QTemporaryDir folder_;
     quint16 port_ = 0;
     QByteArray authorization_;

@@ -50,8 +50,8 @@ RcloneError::RcloneError(const QString& message, int status)
 {
 }
 
-RcloneSession::RcloneSession(const QStringList& options)
-    : process_(RcloneProcess::kept(options))
+RcloneSession::RcloneSession(const QStringList& options, const QString& agentSocket)
+    : process_(RcloneProcess::kept(options, agentSocket))
 {
     makeProcessUndumpable(); // the caller holds a password from now on, if not before
 }

@@ -41,8 +41,9 @@ class RcloneSession {
 public:
     // Takes or starts rclone, without waiting for it to be ready: the first
     // call waits, so that what the caller does meanwhile overlaps its start.
-    // `options` are added to its command line: never a secret.
-    explicit RcloneSession(const QStringList& options = {});
+    // `options` are added to its command line: never a secret. rclone
+    // reaches the SSH agent at `agentSocket`, none when it is empty.
+    explicit RcloneSession(const QStringList& options = {}, const QString& agentSocket = {});
     ~RcloneSession(); // leaves rclone to the next publication
 
     RcloneSession(const RcloneSession&) = delete;

@@ -34,11 +34,21 @@ QString below(const QString& fs, const QString& folder)
     return fs + (fs.endsWith(u':') || fs.endsWith(u'/') ? QString() : QStringLiteral("/")) + folder;
 }
 
-void ServerCalls::use(RcloneSession& session, const std::function<bool()>& cancelled, const QStringList& secrets)
+void ServerCalls::use(RcloneSession& session, const std::function<bool()>& cancelled)
 {
     session_ = &session;
     cancelled_ = cancelled;
-    secrets_ = secrets;
+}
+
+QString ServerCalls::obscured(const QString& password)
+{
+    secrets_.append(password);
+    try {
+        secrets_.append(session_->obscured(password));
+    } catch (const RcloneError& error) {
+        throw failure(error);
+    }
+    return secrets_.last();
 }
 
 Error ServerCalls::failure(const RcloneError& error) const
@@ -96,4 +106,9 @@ std::optional<ServerListing> ServerCalls::list(const QString& fs, bool recurse, 
             listing.files.insert(path, {qint64(item.value("Size").toDouble()), item.value("ModTime").toString()});
     }
     return listing;
+}
+
+ServerListing ServerCalls::listed(const QString& fs, bool recurse, const QString& folder)
+{
+    return list(fs, recurse, folder).value_or(ServerListing{});
 }

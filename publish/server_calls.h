@@ -40,9 +40,13 @@ class ServerCalls {
 public:
     ServerCalls(const QString& host, int port) : host_(host), port_(port) {}
 
-    // The rclone the calls go to, what stops them, and what no message may
-    // show; set again when rclone was stopped and another one started.
-    void use(RcloneSession& session, const std::function<bool()>& cancelled, const QStringList& secrets);
+    // The rclone the calls go to and what stops them; set again when rclone
+    // was stopped and another one started.
+    void use(RcloneSession& session, const std::function<bool()>& cancelled);
+
+    // `password` as rclone's configuration takes it. No message shows
+    // either form from now on.
+    QString obscured(const QString& password);
 
     QJsonObject call(const char* method, const QJsonObject& parameters);
     // A long operation, as a job of rclone's; `polled` with the number of
@@ -54,6 +58,8 @@ public:
     // folder; none when it is not there. A folder of one remote is listed
     // through that remote: it keeps its connections to the server.
     std::optional<ServerListing> list(const QString& fs, bool recurse, const QString& folder = {});
+    // The same, with nothing in it when the folder is not there.
+    ServerListing listed(const QString& fs, bool recurse, const QString& folder = {});
 
     const QString& host() const { return host_; }
 

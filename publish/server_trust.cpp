@@ -29,14 +29,13 @@ ServerTrust::ServerTrust(const PublicationRequest& request, const PublicationHoo
 {
 }
 
-QStringList ServerTrust::check(const QString& rcloneFolder)
+std::optional<QStringList> ServerTrust::check(const QString& rcloneFolder)
 {
     switch (request_.target.protocol) {
     case Protocol::Sftp:
-        trustHostKey(rcloneFolder);
-        return {};
+        return trustHostKey(rcloneFolder) ? std::optional(QStringList()) : std::nullopt;
     case Protocol::Ftp:
-        return {};
+        return QStringList();
     case Protocol::Ftps:
     case Protocol::WebDav:
         break;
@@ -52,32 +51,32 @@ void ServerTrust::applyTo(RemoteLogin& remote) const
 // A server known_hosts lists any key for is known: rclone accepts those
 // keys and no other, and there is nothing to ask. Only a server it lists no
 // key for is asked about, by the key rclone will be shown, which rclone is
-// then held to: a scan may reach another server than rclone does.
-void ServerTrust::trustHostKey(const QString& rcloneFolder)
+// then held to: a scan may reach another server than rclone does. False
+// when the user did not trust it.
+bool ServerTrust::trustHostKey(const QString& rcloneFolder)
 {
+    const QString& knownHosts = request_.environment.knownHostsPath;
     const KnownHostNames names = sshKnownHostNames(host_, port_);
-    if (const std::optional<QList<HostKey>> known = knownHostKeys(request_.knownHostsPath, names.names)) {
+    if (const std::optional<QList<HostKey>> known = knownHostKeys(knownHosts, names.names)) {
         if (known->isEmpty())
             throw changedKey(host_); // every key it had is revoked
         pinHostKeys(*known, rcloneFolder);
-        return;
+        return true;
     }
     const QList<HostKey> keys = scanHostKeys(host_, port_, hooks_.cancelled);
-    if (hooks_.cancelled && hooks_.cancelled())
-        throw RcloneCancelled{};
-    if (keys.isEmpty())
-        throw noAnswer(host_, port_);
+    checkAnswered(!keys.isEmpty());
     const HostKey key = negotiatedKey(keys);
-    if (checkHostKeys({key}, request_.knownHostsPath, names.names) == HostKeyStatus::Changed)
+    if (checkHostKeys({key}, knownHosts, names.names) == HostKeyStatus::Changed)
         throw changedKey(host_); // a revoked key
-    if (!ask(QStringLiteral("Le serveur %1 (port %2) n'est pas encore connu.\nEmpreinte de sa clé: %3\n\nLui faire "
-                            "confiance et publier ?")
-                 .arg(host_)
-                 .arg(port_)
-                 .arg(key.fingerprint())))
-        return;
-    recordHostKey(key, request_.knownHostsPath, names);
+    if (!hooks_.agreed(QStringLiteral("Le serveur %1 (port %2) n'est pas encore connu.\nEmpreinte de sa clé: %3\n\n"
+                                      "Lui faire confiance et publier ?")
+                           .arg(host_)
+                           .arg(port_)
+                           .arg(key.fingerprint())))
+        return false;
+    recordHostKey(key, knownHosts, names);
     pinHostKeys({key}, rcloneFolder);
+    return true;
 }
 
 // The keys rclone accepts, under the server's name as rclone looks it up:
@@ -98,38 +97,40 @@ void ServerTrust::pinHostKeys(const QList<HostKey>& keys, const QString& rcloneF
 // A certificate the system does not vouch for is asked about once, and
 // then made rclone's only authority: every connection it makes must show
 // that very certificate.
-QStringList ServerTrust::trustCertificate()
+std::optional<QStringList> ServerTrust::trustCertificate()
 {
     const std::optional<ServerCertificate> certificate = probeCertificate(request_.target, hooks_.cancelled);
-    if (hooks_.cancelled && hooks_.cancelled())
-        throw RcloneCancelled{};
-    if (!certificate)
-        throw noAnswer(host_, port_);
+    checkAnswered(certificate.has_value());
     if (certificate->trustedBySystem)
-        return {};
+        return QStringList();
     if (!certificate->pinnable)
         throw Error(QStringLiteral("Le certificat du serveur %1 n'est pas valable pour ce nom ou à cette date: "
                                    "publication refusée.")
                         .arg(host_));
-    const QString known = trustedFingerprint(request_.trustedCertificatesPath, host_, port_);
+    const QString& trusted = request_.environment.trustedCertificatesPath;
+    const QString known = trustedFingerprint(trusted, host_, port_);
     if (!known.isEmpty() && known != certificate->fingerprint)
         throw Error(QStringLiteral("Le certificat du serveur %1 a changé: publication refusée.").arg(host_));
     if (known.isEmpty()) {
-        if (!ask(QStringLiteral("Le certificat du serveur %1 (port %2) n'est pas reconnu par le système.\nEmpreinte "
-                                "SHA256: %3\n\nLui faire confiance et publier ?")
-                     .arg(host_)
-                     .arg(port_)
-                     .arg(certificate->fingerprint)))
-            return {};
-        trustFingerprint(request_.trustedCertificatesPath, host_, port_, certificate->fingerprint);
+        if (!hooks_.agreed(QStringLiteral("Le certificat du serveur %1 (port %2) n'est pas reconnu par le système.\n"
+                                          "Empreinte SHA256: %3\n\nLui faire confiance et publier ?")
+                               .arg(host_)
+                               .arg(port_)
+                               .arg(certificate->fingerprint)))
+            return std::nullopt;
+        trustFingerprint(trusted, host_, port_, certificate->fingerprint);
     }
     const QString path = QDir(privateFolder_).filePath("certificate.pem");
     replaceFile(path, certificate->pem);
-    return {QStringLiteral("--ca-cert"), path};
+    return QStringList{QStringLiteral("--ca-cert"), path};
 }
 
-bool ServerTrust::ask(const QString& text)
+// After a look at the server: a cancel meanwhile stops the publication, and
+// a server that did not answer is out of reach.
+void ServerTrust::checkAnswered(bool answered) const
 {
-    declined_ = !(hooks_.ask && hooks_.ask(text));
-    return !declined_;
+    if (hooks_.stopped())
+        throw RcloneCancelled{};
+    if (!answered)
+        throw noAnswer(host_, port_);
 }

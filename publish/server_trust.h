@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Whether the server a publication reaches is the one the user means: its
 // SSH key against the user's known_hosts, or its TLS certificate against
 // the system's authorities and the certificates the user trusted. Asks the
@@ -22,22 +24,20 @@ public:
 
     // Checks the server before rclone logs in. `rcloneFolder` is the private
     // folder of the rclone that will connect (SFTP only: there the check
-    // overlaps rclone's start). Returns what rclone's command line needs.
-    // Throws Error, in French, for a server that is refused or out of reach,
-    // and RcloneCancelled on a cancel.
-    QStringList check(const QString& rcloneFolder);
-
-    // The user answered "Non" to one of the questions: nothing is to be sent.
-    bool declined() const { return declined_; }
+    // overlaps rclone's start). Returns what rclone's command line needs;
+    // none when the user answered "Non" to a question: nothing is to be
+    // sent. Throws Error, in French, for a server that is refused or out of
+    // reach, and RcloneCancelled on a cancel.
+    std::optional<QStringList> check(const QString& rcloneFolder);
 
     // How rclone checks the server on each of its connections.
     void applyTo(RemoteLogin& remote) const;
 
 private:
-    void trustHostKey(const QString& rcloneFolder);
+    bool trustHostKey(const QString& rcloneFolder);
     void pinHostKeys(const QList<HostKey>& keys, const QString& rcloneFolder);
-    QStringList trustCertificate();
-    bool ask(const QString& text);
+    std::optional<QStringList> trustCertificate();
+    void checkAnswered(bool answered) const;
 
     const PublicationRequest& request_;
     const PublicationHooks& hooks_;
@@ -45,5 +45,4 @@ private:
     const QString host_;
     const int port_;
     QString knownHostsFile_; // SFTP: the only keys rclone accepts
-    bool declined_ = false;
 };

@@ -5,9 +5,14 @@
 
 PublicationRequest userPublicationRequest()
 {
+    const QString ssh = QDir::homePath() + QStringLiteral("/.ssh/");
     PublicationRequest request;
-    request.knownHostsPath = QDir::homePath() + QStringLiteral("/.ssh/known_hosts");
-    request.trustedCertificatesPath = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/kelvora/certificats-acceptes.json");
+    UserEnvironment& environment = request.environment;
+    environment.knownHostsPath = ssh + QStringLiteral("known_hosts");
+    environment.trustedCertificatesPath = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                          QStringLiteral("/kelvora/certificats-acceptes.json");
+    for (const char* key : {"id_ed25519", "id_ecdsa", "id_rsa"})
+        environment.sshKeyPaths.append(ssh + QLatin1String(key));
+    environment.agentSocket = qEnvironmentVariable("SSH_AUTH_SOCK");
     return request;
 }

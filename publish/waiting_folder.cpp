@@ -21,12 +21,12 @@ void WaitingFolder::open(ServerCalls& calls, const QString& fs, const QString& n
         throw notMadeByKelvora(shown_, calls.host());
     const QString following = followingLinks(fs);
     QStringList foreign;
-    for (const QString& link : linksAmong(calls.list(following, false, name).value_or(ServerListing{}), held))
+    for (const QString& link : linksAmong(calls.listed(following, false, name), held))
         foreign.append(link);
     for (const QString& folder : publishedFolders()) {
         if (!held.folders.contains(folder))
             continue;
-        const ServerListing inside = calls.list(following, false, name + u'/' + folder).value_or(ServerListing{});
+        const ServerListing inside = calls.listed(following, false, name + u'/' + folder);
         for (const QString& link : linksAmong(inside, held.within(folder)))
             foreign.append(folder + u'/' + link);
     }

@@ -1,5 +1,6 @@
 #include "record/import_journal.h"
 
+#include "folder/slideshow_folder.h"
 #include "record/record_lock.h"
 #include "text/atomic_file.h"
 #include "text/path.h"
@@ -14,7 +15,7 @@ namespace {
 
 QByteArray journalPath(const QString& slideshowFolder)
 {
-    return QFile::encodeName(joinPath(slideshowFolder, QStringLiteral(".kelvora.json.journal")));
+    return QFile::encodeName(joinPath(slideshowFolder, recordJournalName));
 }
 
 FileWriteError cannotWrite(const QString& slideshowFolder, int code)

@@ -1,5 +1,6 @@
 #include "record/record_lock.h"
 
+#include "folder/slideshow_folder.h"
 #include "record/slideshow_record.h"
 #include "text/atomic_file.h"
 #include "text/path.h"
@@ -22,7 +23,7 @@ bool isSameFile(const struct stat& a, const struct stat& b)
 } // namespace
 
 RecordLock::RecordLock(const QString& slideshowFolder)
-    : path_(QFile::encodeName(joinPath(slideshowFolder, QStringLiteral(".kelvora.json.lock"))))
+    : path_(QFile::encodeName(joinPath(slideshowFolder, recordLockName)))
 {
     for (;;) {
         // Read only: a lock needs no more, and another user who shares the

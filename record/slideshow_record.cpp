@@ -375,7 +375,7 @@ SlideshowRecord SlideshowRecord::fromJson(const QByteArray& json)
 
 QString recordPath(const QString& slideshowFolder)
 {
-    return joinPath(slideshowFolder, QStringLiteral(".kelvora.json"));
+    return joinPath(slideshowFolder, recordFileName);
 }
 
 SlideshowRecord readRecord(const QString& slideshowFolder)
@@ -406,7 +406,7 @@ SlideshowRecord readRecord(const QString& slideshowFolder)
 
 void writeRecord(const QString& slideshowFolder, const SlideshowRecord& record)
 {
-    replaceFile(slideshowFilePath(slideshowFolder, QStringLiteral(".kelvora.json")), record.toJson());
+    replaceFile(slideshowFilePath(slideshowFolder, recordFileName), record.toJson());
 }
 
 void setCaption(SlideshowRecord& record, const QString& image, const QString& caption)

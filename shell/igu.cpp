@@ -273,7 +273,7 @@ void TForm1::ButtonAnnulerClick()
 
 void TForm1::ButtonOuvrirClick()
 {
-    const QString path = joinPath(DirectoryEdit1->text(), QStringLiteral("index.html"));
+    const QString path = joinPath(DirectoryEdit1->text(), coverPageName);
     if (!QFileInfo(path).isFile())
         throw unableToOpenFile(path);
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));

@@ -1,5 +1,6 @@
 #include "slides/slide_pages.h"
 
+#include "folder/slideshow_folder.h"
 #include "text/doctype.h"
 #include "text/html_text.h"
 
@@ -25,29 +26,27 @@ private:
     qsizetype size_;
 };
 
-constexpr QLatin1String automaticKind("-auto.html");
-constexpr QLatin1String manualKind("-manu.html");
-
 // The file a link leads to, held on the stack: the cover page, or the page
 // of one kind of a numbered image.
 class PageFile {
 public:
-    PageFile() : PageFile(QLatin1String("index.html")) {}
-    PageFile(int number, QLatin1String kind) : size_(std::to_chars(name_, name_ + sizeof name_, number).ptr - name_)
+    PageFile() { append(coverPageName); }
+    PageFile(int number, QStringView kind)
     {
+        append(Decimal(number).text());
         append(kind);
     }
-    QLatin1String text() const { return QLatin1String(name_, size_); }
+    QStringView text() const { return QStringView(name_, size_); }
 
 private:
-    explicit PageFile(QLatin1String name) { append(name); }
-    void append(QLatin1String text)
+    template <typename Text>
+    void append(Text text)
     {
         std::copy(text.begin(), text.end(), name_ + size_);
         size_ += text.size();
     }
 
-    char name_[24]; // an int's 11 characters and the longest kind
+    QChar name_[24]; // an int's 11 characters and the longest kind
     qsizetype size_ = 0;
 };
 
@@ -66,8 +65,8 @@ QString titleLine(const SlideImage& image, const QString& htmlName, QLatin1Strin
 QString imageLine(QLatin1String before, const SlideImage& image, const QString& htmlName)
 {
     const Decimal width(image.width);
-    return before % u"<td style=\"height: 810px; width: " % width.text() % u"px;\"><img src=\"images_h810/"
-        % urlPathSegment(image.name) % u"\" alt=\"" % htmlName % u"\" height=\"" % Decimal(image.height).text()
+    return before % u"<td style=\"height: 810px; width: " % width.text() % u"px;\"><img src=\"" % imageFolderName
+        % u'/' % urlPathSegment(image.name) % u"\" alt=\"" % htmlName % u"\" height=\"" % Decimal(image.height).text()
         % u"\" width=\"" % width.text() % u"\" border=\"0\" title=\"\"></td>";
 }
 
@@ -95,13 +94,13 @@ const QString pageEnd = QStringLiteral("</tr></tbody></table></body></html>");
 QStringList automaticPage(const SlideImage& image, const QString& delay)
 {
     const QString htmlName = htmlEscaped(image.name);
-    const PageFile next = isLast(image) ? PageFile() : PageFile(image.index + 1, automaticKind);
+    const PageFile next = isLast(image) ? PageFile() : PageFile(image.index + 1, automaticPageSuffix);
     QStringList page;
     page.reserve(10);
     page << doctypeLine() << htmlHead << titleLine(image, htmlName, {}) << robots
          << (u"<meta http-equiv=\"refresh\" content=\"" % delay % u"; URL=" % next.text() % u"\"></head>")
          << bodyStart << leftColumnStart
-         << linkLine(PageFile(image.index, manualKind), QLatin1String("Mode manuel"),
+         << linkLine(PageFile(image.index, manualPageSuffix), QLatin1String("Mode manuel"),
                      QLatin1String("</tbody></table>"))
          << imageLine(QLatin1String("</td>"), image, htmlName) << pageEnd;
     return page;
@@ -110,13 +109,13 @@ QStringList automaticPage(const SlideImage& image, const QString& delay)
 QStringList manualPage(const SlideImage& image, bool withComments)
 {
     const QString htmlName = htmlEscaped(image.name);
-    const PageFile previous = image.index == 0 ? PageFile() : PageFile(image.index - 1, manualKind);
-    const PageFile next = isLast(image) ? PageFile() : PageFile(image.index + 1, manualKind);
+    const PageFile previous = image.index == 0 ? PageFile() : PageFile(image.index - 1, manualPageSuffix);
+    const PageFile next = isLast(image) ? PageFile() : PageFile(image.index + 1, manualPageSuffix);
     QStringList page;
     page.reserve(18);
     page << doctypeLine() << htmlHead << robots << titleLine(image, htmlName, QLatin1String("</head>"))
          << bodyStart << leftColumnStart
-         << linkLine(PageFile(image.index, automaticKind), QLatin1String("Mode auto- matique")) << spacerLine
+         << linkLine(PageFile(image.index, automaticPageSuffix), QLatin1String("Mode auto- matique")) << spacerLine
          << spacerLine << linkLine(previous, QLatin1String("Reculer")) << spacerLine
          << linkLine(next, QLatin1String("Avancer")) << spacerLine << spacerLine
          << linkLine(PageFile(), QLatin1String("Quitter"))

@@ -1,5 +1,6 @@
 #include "slides/slide_run.h"
 
+#include "folder/slideshow_folder.h"
 #include "jobs/ordered_job.h"
 #include "slides/slide_pages.h"
 #include "text/atomic_file.h"
@@ -26,11 +27,10 @@ ImagePages prepareImage(const SlideRun& run, int index)
     ImagePages image{probePicture(childPath(run.imageFolder, run.names[index])), {}, {}, {}};
     const SlideImage slide{index, int(run.names.size()), run.names[index], image.picture.width,
                            image.picture.height, run.captions.value(run.names[index])};
-    const QString number = QString::number(index);
     try {
-        image.automatic = StagedFile(slideshowFilePath(run.slideshowFolder, number + QStringLiteral("-auto.html")),
+        image.automatic = StagedFile(slideshowFilePath(run.slideshowFolder, automaticPageName(index)),
                                      textPageBytes(automaticPage(slide, run.delay)));
-        image.manual = StagedFile(slideshowFilePath(run.slideshowFolder, number + QStringLiteral("-manu.html")),
+        image.manual = StagedFile(slideshowFilePath(run.slideshowFolder, manualPageName(index)),
                                   textPageBytes(manualPage(slide, run.withComments)));
     } catch (...) {
         image.error = std::current_exception();

@@ -1,6 +1,8 @@
 #include "folder/slideshow_folder.h"
 #include "jobs/run_and_wait.h"
+#include "photos/import_folder.h"
 #include "photos/import_job.h"
+#include "photos/import_original.h"
 #include "photos/import_plan.h"
 #include "photos/report_lines.h"
 #include "record/slideshow_record.h"

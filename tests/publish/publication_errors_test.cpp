@@ -64,7 +64,7 @@ TEST_F(PublishingTest, AServerThatCannotTakeTheSlideshowIsNamedWithTheReason)
     auto ssh = startSsh();
     if (ssh) {
         PublicationRequest r = request(*ssh);
-        writeBytes(r.knownHostsPath, ssh->hostKeyLine().toUtf8() + "\n");
+        writeBytes(r.environment.knownHostsPath, ssh->hostKeyLine().toUtf8() + "\n");
         if (!ssh->passwordLogin())
             logInWithKey(r, *ssh);
         writeBytes(ssh->root() + "/album", "a file");
@@ -93,7 +93,7 @@ TEST_F(PublishingTest, AServerThatCannotTakeTheSlideshowIsNamedWithTheReason)
     r.slideshowFolder = slideshow;
     r.target = {Protocol::WebDav, dav->url(), {}, dav->user(), "locked/album"};
     r.password = dav->password();
-    r.trustedCertificatesPath = home + "/certificats.json";
+    r.environment.trustedCertificatesPath = home + "/certificats.json";
     try {
         publish(r);
         ADD_FAILURE() << "published into a folder Apache may not write";

@@ -2,9 +2,15 @@
 // byte, what a later publication sends, renames and removes, the server's
 // key and certificate, refused logins and cut connections.
 #include "publish/host_key.h"
+#include "publish/user_environment.h"
 #include "tests/publish/publishing_fixture.h"
 #include "tests/support/error_of.h"
 #include "tests/support/qt_printers.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 
 TEST_F(PublishingTest, SendsTheSlideshowThenOnlyWhatChanged)
 {
@@ -25,12 +31,12 @@ TEST_F(PublishingTest, SendsTheSlideshowThenOnlyWhatChanged)
     EXPECT_TRUE(answers.asked[0].contains(server->hostFingerprint()));
     EXPECT_TRUE(answers.asked[0].contains(QString::number(server->port())));
     // Recorded as ssh records it, the name hashed or not as its settings say.
-    const QStringList recorded = QString::fromUtf8(readBytes(r.knownHostsPath)).split(u' ');
+    const QStringList recorded = QString::fromUtf8(readBytes(r.environment.knownHostsPath)).split(u' ');
     ASSERT_EQ(recorded.size(), 3);
     EXPECT_EQ(recorded[1] + u' ' + recorded[2], server->hostKeyLine().section(u' ', 1) + u'\n');
     const KnownHostNames names = sshKnownHostNames("127.0.0.1", server->port());
     EXPECT_EQ(recorded[0].startsWith("|1|"), names.hashed);
-    EXPECT_EQ(checkHostKeys({{recorded[1], recorded[2].trimmed()}}, r.knownHostsPath, names.names),
+    EXPECT_EQ(checkHostKeys({{recorded[1], recorded[2].trimmed()}}, r.environment.knownHostsPath, names.names),
               HostKeyStatus::Known);
 
     // Nothing changed: nothing sent, nothing asked.
@@ -78,7 +84,7 @@ TEST_F(PublishingTest, AsksBeforeReplacingWhatItDidNotPutThere)
         return;
     PublicationRequest r = request(*server);
     logInWithKey(r, *server);
-    writeBytes(r.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
+    writeBytes(r.environment.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
     const QString album = server->root() + "/album";
     QDir().mkpath(album);
     writeBytes(album + "/index.html", "their own cover");
@@ -101,7 +107,7 @@ TEST_F(PublishingTest, RefusesAChangedKeyAndAWrongPassword)
     if (!server)
         return;
     PublicationRequest r = request(*server);
-    writeBytes(r.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
+    writeBytes(r.environment.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
     QString whyNot;
     ASSERT_TRUE(server->replaceHostKey(&whyNot)) << whyNot.toStdString();
     EXPECT_EQ(errorOf([&] { publish(r); }), "La clé du serveur 127.0.0.1 a changé: publication refusée.");
@@ -110,10 +116,56 @@ TEST_F(PublishingTest, RefusesAChangedKeyAndAWrongPassword)
 
     if (!server->passwordLogin())
         GTEST_SKIP() << "no password login on this sshd";
-    writeBytes(r.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
+    writeBytes(r.environment.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
     r.password = "not the password";
     EXPECT_EQ(errorOf([&] { publish(r); }), "Le serveur 127.0.0.1 a refusé l'utilisateur ou le mot de passe.");
     EXPECT_FALSE(QFileInfo::exists(server->root() + "/album"));
+}
+
+// The user's SSH agent and keys are those the request names: an agent the
+// environment names but the request does not is never asked for a key.
+TEST_F(PublishingTest, LogsInThroughTheAgentTheRequestNamesAlone)
+{
+    if (QStandardPaths::findExecutable("ssh-agent").isEmpty() || QStandardPaths::findExecutable("ssh-add").isEmpty())
+        GTEST_SKIP() << "ssh-agent is not installed";
+    auto server = startSsh();
+    if (!server)
+        return;
+    const QString socket = dir.filePath("agent.sock");
+    QProcess agent;
+    agent.start("ssh-agent", {"-D", "-a", socket});
+    QDeadlineTimer ready(10000);
+    while (!QFileInfo::exists(socket) && !ready.hasExpired())
+        QThread::msleep(20);
+    ASSERT_TRUE(QFileInfo::exists(socket)) << "ssh-agent did not start";
+    QProcess add;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("SSH_AUTH_SOCK", socket);
+    add.setProcessEnvironment(environment);
+    add.start("ssh-add", {server->clientKeyPath()});
+    ASSERT_TRUE(add.waitForFinished(10000) && add.exitCode() == 0) << add.readAllStandardError().toStdString();
+
+    // The user's environment, as the window takes it.
+    qputenv("SSH_AUTH_SOCK", QFile::encodeName(socket));
+    const UserEnvironment user = userPublicationRequest().environment;
+    EXPECT_EQ(user.agentSocket, socket);
+    EXPECT_EQ(user.knownHostsPath, home + "/.ssh/known_hosts");
+    EXPECT_EQ(user.sshKeyPaths,
+              (QStringList{home + "/.ssh/id_ed25519", home + "/.ssh/id_ecdsa", home + "/.ssh/id_rsa"}));
+
+    PublicationRequest r = request(*server);
+    r.password.clear();
+    writeBytes(r.environment.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
+    const QString album = server->root() + "/album";
+    // rclone was given no agent, and says so.
+    const QString failure = errorOf([&] { publish(r); });
+    EXPECT_TRUE(failure.contains("ssh-agent")) << failure.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(album));
+
+    qunsetenv("SSH_AUTH_SOCK");
+    r.environment.agentSocket = user.agentSocket;
+    expectCounts(publish(r), 11, 0, 0, 0);
+    EXPECT_EQ(filesBelow(album), published());
 }
 
 TEST_F(PublishingTest, ACutConnectionLeavesNoHalfFileAndTheNextOneSendsTheRest)
@@ -128,7 +180,7 @@ TEST_F(PublishingTest, ACutConnectionLeavesNoHalfFileAndTheNextOneSendsTheRest)
     auto proxy = CuttingProxy::start(server->port(), 2500000, &whyNot);
     ASSERT_TRUE(proxy) << whyNot.toStdString();
     PublicationRequest r = request(*server, proxy->port());
-    writeBytes(r.knownHostsPath, server->hostKeyLine(proxy->port()).toUtf8() + "\n");
+    writeBytes(r.environment.knownHostsPath, server->hostKeyLine(proxy->port()).toUtf8() + "\n");
     if (!server->passwordLogin())
         logInWithKey(r, *server);
     const QString album = server->root() + "/album";
@@ -191,7 +243,7 @@ TEST_F(PublishingTest, ACancelStopsTheTransferAndTheNextOneCompletes)
     for (int i = 1; i <= 3; ++i)
         writeBytes(slideshow + QStringLiteral("/images_h810/00%1-photo%1.jpg").arg(i), photo(i).repeated(20));
     PublicationRequest r = request(*server);
-    writeBytes(r.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
+    writeBytes(r.environment.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
     if (!server->passwordLogin())
         logInWithKey(r, *server);
     const QString album = server->root() + "/album";
@@ -229,7 +281,7 @@ TEST_F(PublishingTest, EachPresentationSendsItsFilesAndRemovesTheOthersWePublish
             if (!(ssh = startSsh()))
                 continue;
             r = request(*ssh);
-            writeBytes(r.knownHostsPath, ssh->hostKeyLine().toUtf8() + "\n");
+            writeBytes(r.environment.knownHostsPath, ssh->hostKeyLine().toUtf8() + "\n");
             if (!ssh->passwordLogin())
                 logInWithKey(r, *ssh);
             root = ssh->root();

@@ -51,8 +51,8 @@ protected:
     {
         if (rcloneProgram().isEmpty())
             GTEST_SKIP() << "rclone is not installed";
-        // The user's own key and agent are the test's: none.
-        qunsetenv("SSH_AUTH_SOCK");
+        // The user's files are the test's (request()), with no key and no
+        // agent; whatever else looks in the home folder finds the test's.
         home = dir.filePath("home");
         QDir().mkpath(home + "/.ssh");
         qputenv("HOME", home.toUtf8());
@@ -77,8 +77,8 @@ protected:
         r.target = {Protocol::Sftp, "127.0.0.1", QString::number(port ? port : server.port()), server.user(),
                     server.root() + "/album"};
         r.password = server.password();
-        r.knownHostsPath = home + "/.ssh/known_hosts";
-        r.trustedCertificatesPath = home + "/certificats.json";
+        r.environment.knownHostsPath = home + "/.ssh/known_hosts";
+        r.environment.trustedCertificatesPath = home + "/certificats.json";
         return r;
     }
 
@@ -91,7 +91,7 @@ protected:
         r.target = {protocol, address, protocol == Protocol::WebDav ? QString() : QString::number(server.port()),
                     server.user(), "album"};
         r.password = server.password();
-        r.trustedCertificatesPath = home + "/certificats.json";
+        r.environment.trustedCertificatesPath = home + "/certificats.json";
         return r;
     }
 
@@ -166,11 +166,13 @@ protected:
         }
     }
 
-    // No password: the user's own key, as one without an SSH agent has.
+    // No password: the user's own key, as one without an SSH agent has;
+    // the first of the user's keys that is there logs in.
     void logInWithKey(PublicationRequest& r, const SshServer& server) const
     {
         r.password.clear();
         QFile::copy(server.clientKeyPath(), home + "/.ssh/id_ed25519");
+        r.environment.sshKeyPaths = {home + "/.ssh/id_ecdsa", home + "/.ssh/id_ed25519"};
     }
 
     // An FTP server (with TLS for FTPS) or an Apache WebDAV one, in a folder

@@ -52,7 +52,7 @@ TEST_F(PublishingTest, ThePasswordIsNowhereElse)
     std::vector<PublicationRequest> requests;
     if (auto ssh = startSsh(); ssh && ssh->passwordLogin()) {
         PublicationRequest r = request(*ssh);
-        writeBytes(r.knownHostsPath, ssh->hostKeyLine().toUtf8() + "\n");
+        writeBytes(r.environment.knownHostsPath, ssh->hostKeyLine().toUtf8() + "\n");
         requests.push_back(r);
         servers.push_back(std::move(ssh));
     }

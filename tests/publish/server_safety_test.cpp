@@ -97,7 +97,7 @@ protected:
         put(documents + "/index.html", "the user's own page");
         put(documents + "/images_h810/001-photo1.jpg", "the user's own photo");
         r = request(*server);
-        put(r.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
+        put(r.environment.knownHostsPath, server->hostKeyLine().toUtf8() + "\n");
         if (!server->passwordLogin())
             logInWithKey(r, *server);
     }

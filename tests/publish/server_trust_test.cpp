@@ -55,9 +55,9 @@ TEST_F(PublishingTest, AnSshImpostorBehindARelayGetsNeitherThePasswordNorTheSlid
         auto relay = ImpostorRelay::startSsh(real->port(), impostor->port(), c.honest, &whyNot);
         ASSERT_TRUE(relay) << whyNot.toStdString();
         const PublicationRequest r = request(*real, relay->port());
-        QFile::remove(r.knownHostsPath);
+        QFile::remove(r.environment.knownHostsPath);
         if (c.known)
-            writeBytes(r.knownHostsPath, real->hostKeyLine(relay->port()).toUtf8() + "\n");
+            writeBytes(r.environment.knownHostsPath, real->hostKeyLine(relay->port()).toUtf8() + "\n");
         answers.asked.clear();
 
         EXPECT_EQ(errorOf([&] { publish(r); }), "La clé du serveur 127.0.0.1 a changé: publication refusée.");
@@ -93,9 +93,9 @@ TEST_F(PublishingTest, AnSftpServerIsKnownUnderTheNameSshGivesIt)
         QByteArray lines;
         for (const char* type : {"ed25519", "ecdsa"})
             lines += server->hostKeyLine(0, type).replace("[127.0.0.1]", "[localhost]").toUtf8() + '\n';
-        writeBytes(r.knownHostsPath, lines);
-        ASSERT_FALSE(outputOf("ssh-keygen", {"-H", "-f", r.knownHostsPath}).isNull());
-        QFile::remove(r.knownHostsPath + ".old");
+        writeBytes(r.environment.knownHostsPath, lines);
+        ASSERT_FALSE(outputOf("ssh-keygen", {"-H", "-f", r.environment.knownHostsPath}).isNull());
+        QFile::remove(r.environment.knownHostsPath + ".old");
     };
 
     recordAsSshDoes();
@@ -108,11 +108,11 @@ TEST_F(PublishingTest, AnSftpServerIsKnownUnderTheNameSshGivesIt)
 
     // Not known: the key asked about and recorded is the one rclone is
     // shown, under the name ssh looks up.
-    QFile::remove(r.knownHostsPath);
+    QFile::remove(r.environment.knownHostsPath);
     expectCounts(publish(r), 0, 0, 0, 11);
     ASSERT_EQ(answers.asked.size(), 1);
     EXPECT_TRUE(answers.asked[0].contains(server->hostFingerprint("ecdsa"))) << answers.asked[0].toStdString();
-    const QString found = QString::fromUtf8(outputOf("ssh-keygen", {"-F", name, "-f", r.knownHostsPath}));
+    const QString found = QString::fromUtf8(outputOf("ssh-keygen", {"-F", name, "-f", r.environment.knownHostsPath}));
     EXPECT_TRUE(found.contains(server->hostKeyLine(0, "ecdsa").section(u' ', 1))) << found.toStdString();
     expectCounts(publish(r), 0, 0, 0, 11);
     EXPECT_EQ(answers.asked.size(), 1);
