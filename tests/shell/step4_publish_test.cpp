@@ -334,8 +334,8 @@ TEST_F(PublishTest, APasswordInTheServersAddressIsUsedButNeverKept)
         QDirIterator it(home.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            for (const QByteArray& form : forms) {
-                EXPECT_FALSE(readBytes(path).contains(form)) << path.toStdString();
+            for (const QByteArray& written : forms) {
+                EXPECT_FALSE(readBytes(path).contains(written)) << path.toStdString();
             }
         }
     };
