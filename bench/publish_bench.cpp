@@ -171,16 +171,16 @@ int main(int argc, char** argv)
     // a web space's own folder is: the files then take their names one by one.
     std::vector<double> intoFolder;
     for (int run = 0; run < runs; ++run) {
-        const QString folder = bench.server->root() + QStringLiteral("/there%1").arg(run);
-        QDir().mkpath(folder);
+        const QString there = bench.server->root() + QStringLiteral("/there%1").arg(run);
+        QDir().mkpath(there);
         QFile::remove(recordPath(bench.slideshow));
         double ms = 0;
-        bench.publish(folder, &ms);
+        bench.publish(there, &ms);
         intoFolder.push_back(ms);
     }
 
     const double sftpMs = median(sftp), firstMs = median(first), againMs = median(again), coldMs = median(cold);
-    std::printf("publish_bench: %d photos, %.1f MB, sshd on loopback, median of %d\n", photos, folderBytes / 1e6, runs);
+    std::printf("publish_bench: %d photos, %.1f MB, sshd on loopback, median of %d\n", photos, double(folderBytes) / 1e6, runs);
     std::printf("  OpenSSH sftp put -r          %8.0f ms\n", sftpMs);
     std::printf("  first publication            %8.0f ms   throughput %.2f x sftp's (goal >= 0.8)\n", firstMs,
                 sftpMs / firstMs);
