@@ -45,35 +45,57 @@ __attribute__((target("avx2"))) void avx2Vertical(const unsigned char* const* ro
     }
 }
 
-// One column's sums of four taps at a time: two pixels paired in each
-// 128-bit half, against the first pair of weights in the low half and the
-// second in the high one.
-__attribute__((target("avx2"))) inline __m256i columnSums(const int16_t* middle, const Taps& column)
+// One column's sums of four taps at a time, from `paired`: the channels
+// of the column's first two pixels side by side, then those of the next
+// two, and so on; against the first pair of weights in the low 128-bit
+// half and the second in the high one.
+__attribute__((target("avx2"))) inline __m256i columnSums(const int16_t* paired, const Taps& column)
 {
-    const int16_t* pixel = middle + std::size_t(column.first) * 4;
     const int32_t* pair = column.pairs.data();
     const int32_t* const end = pair + column.pairs.size();
     __m256i sums = _mm256_setzero_si256();
-    for (; pair != end; pair += 2, pixel += 16) {
-        // r0 g0 b0 x0 r1 g1 b1 x1 into r0 r1 g0 g1 b0 b1 x0 x1, in each half.
-        const __m256i four = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel));
-        const __m256i paired = _mm256_unpacklo_epi16(four, _mm256_srli_si256(four, 8));
+    for (; pair != end; pair += 2, paired += 16) {
+        const __m256i four = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(paired));
         const __m256i w = _mm256_blend_epi32(_mm256_set1_epi32(pair[0]), _mm256_set1_epi32(pair[1]), 0xF0);
-        sums = _mm256_add_epi32(sums, _mm256_madd_epi16(paired, w));
+        sums = _mm256_add_epi32(sums, _mm256_madd_epi16(four, w));
     }
     return sums;
 }
 
+// The row paired once for every column, rather than in each column's
+// loop: pixels 0 and 1, 2 and 3... side by side in `even`, 1 and 2, 3 and
+// 4... in `odd` (r0 g0 b0 x0 r1 g1 b1 x1 into r0 r1 g0 g1 b0 b1 x0 x1). A
+// column starting at pixel f reads from 4 f in the first, or 4 (f - 1) in
+// the second.
+__attribute__((target("avx2"))) void pairUp(const int16_t* middle, std::size_t pixels, int16_t* even, int16_t* odd)
+{
+    for (std::size_t i = 0; i < pixels * 4; i += 16) {
+        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(middle + i));
+        const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(middle + i + 4));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(even + i), _mm256_unpacklo_epi16(at, _mm256_srli_si256(at, 8)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(odd + i),
+                            _mm256_unpacklo_epi16(after, _mm256_srli_si256(after, 8)));
+    }
+}
+
 // Two columns at a time, whose sums are finished together: the halves of
 // each added, rounded, shifted and packed in one register.
-__attribute__((target("avx2"))) void avx2Horizontal(const int16_t* middle, const Taps* columns, std::size_t count,
-                                                    unsigned char* out)
+__attribute__((target("avx2"))) void avx2Horizontal(const int16_t* middle, std::size_t pixels, int16_t* scratch,
+                                                    const Taps* columns, std::size_t count, unsigned char* out)
 {
+    int16_t* const even = scratch;
+    int16_t* const odd = scratch + pixels * 4;
+    pairUp(middle, pixels, even, odd);
+    const auto pairedAt = [&](const Taps& column) {
+        const std::size_t first = std::size_t(column.first);
+        return first % 2 == 0 ? even + first * 4 : odd + (first - 1) * 4;
+    };
     const __m256i zero = _mm256_setzero_si256();
     const __m256i halfway = _mm256_set1_epi32(1 << (shift - 1));
     const Taps* column = columns;
     for (; columns + count - column >= 2; column += 2, out += 6) {
-        const __m256i a = columnSums(middle, column[0]), b = columnSums(middle, column[1]);
+        const __m256i a = columnSums(pairedAt(column[0]), column[0]);
+        const __m256i b = columnSums(pairedAt(column[1]), column[1]);
         const __m256i sum = _mm256_add_epi32(
             halfway, _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20), _mm256_permute2x128_si256(a, b, 0x31)));
         const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(_mm256_srai_epi32(sum, shift), zero), zero);
@@ -82,7 +104,7 @@ __attribute__((target("avx2"))) void avx2Horizontal(const int16_t* middle, const
         std::memcpy(out + 3, &second, 3);
     }
     if (column != columns + count) {
-        const __m256i a = columnSums(middle, *column);
+        const __m256i a = columnSums(pairedAt(*column), *column);
         const __m256i sum = _mm256_add_epi32(halfway, _mm256_add_epi32(a, _mm256_permute2x128_si256(a, a, 0x11)));
         const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(_mm256_srai_epi32(sum, shift), zero), zero);
         const int rgbx = _mm256_extract_epi32(bytes, 0);

@@ -73,7 +73,9 @@ LanczosFit::LanczosFit(QSize from, QSize to, double xScale, double yScale, int r
     rowsRead_.resize(span);
     // The last column's weights of nothing may reach three pixels past the
     // row, and the horizontal filter reads four pixels at a time.
-    middle_.resize(rowBytes_ + 16);
+    middlePixels_ = rowBytes_ / 4 + 4;
+    middle_.resize((middlePixels_ + 4) * 4);
+    scratch_.resize(middlePixels_ * 8);
 }
 
 unsigned char* LanczosFit::inputRow(int i)
@@ -102,6 +104,6 @@ void LanczosFit::emitRow(int y)
         rowsRead_[i] = held_.data() + stride_ * std::size_t(row % heldRows_);
     }
     kernels_.vertical(rowsRead_.data(), taps.pairs.data(), taps.pairs.size(), rowBytes_, middle_.data());
-    kernels_.horizontal(middle_.data(), columns_.data(), columns_.size(),
+    kernels_.horizontal(middle_.data(), middlePixels_, scratch_.data(), columns_.data(), columns_.size(),
                         out_.data() + std::size_t(y) * std::size_t(to_.width()) * 3);
 }

@@ -55,7 +55,9 @@ private:
     std::size_t stride_ = 0;           // bytes of a held row
     std::vector<unsigned char> held_;  // the last heldRows_ input rows, in turn
     std::vector<const unsigned char*> rowsRead_; // those one output row reads
+    std::size_t middlePixels_ = 0;     // pixels of middle_ the horizontal filter reads, at most
     std::vector<int16_t> middle_;      // one row through the vertical filter, in 1 / 64
+    std::vector<int16_t> scratch_;     // room for the horizontal filter's loop
     std::vector<unsigned char> out_;
     int received_ = 0, emitted_ = 0;
 };

@@ -35,7 +35,8 @@ void plainVertical(const unsigned char* const* rows, const int32_t* pairs, std::
     }
 }
 
-void plainHorizontal(const int16_t* middle, const Taps* columns, std::size_t count, unsigned char* out)
+void plainHorizontal(const int16_t* middle, std::size_t, int16_t*, const Taps* columns, std::size_t count,
+                     unsigned char* out)
 {
     for (const Taps* column = columns; column != columns + count; ++column) {
         const int16_t* pixel = middle + std::size_t(column->first) * 4;
@@ -79,7 +80,8 @@ void sse2Vertical(const unsigned char* const* rows, const int32_t* pairs, std::s
 }
 
 // Four taps at a time, in two sums.
-void sse2Horizontal(const int16_t* middle, const Taps* columns, std::size_t count, unsigned char* out)
+void sse2Horizontal(const int16_t* middle, std::size_t, int16_t*, const Taps* columns, std::size_t count,
+                    unsigned char* out)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i halfway = _mm_set1_epi32(1 << (shift - 1));

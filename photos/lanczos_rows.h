@@ -29,10 +29,12 @@ struct Kernels {
     // by `pairs` (`pairCount` of them, two rows each), in 1 / 2^middleBits.
     void (*vertical)(const unsigned char* const* rows, const int32_t* pairs, std::size_t pairCount, std::size_t bytes,
                      int16_t* middle);
-    // Each of `count` columns of `middle` (pixels of four values, the fourth
-    // ignored) into three bytes of `out`; `middle` readable up to the last
-    // column's first pixel plus its weights.
-    void (*horizontal)(const int16_t* middle, const Taps* columns, std::size_t count, unsigned char* out);
+    // Each of `count` columns of `middle` (`pixels` pixels of four values,
+    // the fourth ignored, a multiple of four of them and four more readable,
+    // reaching past every column's weights) into three bytes of `out`;
+    // `scratch` room for 8 * `pixels` values the loop may use.
+    void (*horizontal)(const int16_t* middle, std::size_t pixels, int16_t* scratch, const Taps* columns,
+                       std::size_t count, unsigned char* out);
 };
 
 // Plain C++, for every machine.
