@@ -68,8 +68,7 @@ LanczosFit::LanczosFit(QSize from, QSize to, double xScale, double yScale, int r
         span = std::max(span, row.pairs.size() * 2);
     heldRows_ = int(span) + rowsAhead;
     rowBytes_ = (std::size_t(from.width()) * 4 + 31) / 32 * 32;
-    stride_ = rowBytes_;
-    held_.resize(stride_ * std::size_t(heldRows_));
+    held_.resize(rowBytes_ * std::size_t(heldRows_));
     rowsRead_.resize(span);
     // The last column's weights of nothing may reach three pixels past the
     // row, and the horizontal filter reads four pixels at a time.
@@ -80,7 +79,7 @@ LanczosFit::LanczosFit(QSize from, QSize to, double xScale, double yScale, int r
 
 unsigned char* LanczosFit::inputRow(int i)
 {
-    return held_.data() + stride_ * std::size_t((received_ + i) % heldRows_);
+    return held_.data() + rowBytes_ * std::size_t((received_ + i) % heldRows_);
 }
 
 void LanczosFit::addRows(int count)
@@ -101,7 +100,7 @@ void LanczosFit::emitRow(int y)
     // The input rows first + i; the weights of nothing past the last row read that last one again.
     for (std::size_t i = 0; i < taps.pairs.size() * 2; ++i) {
         const int row = std::min(taps.first + int(i), from_.height() - 1);
-        rowsRead_[i] = held_.data() + stride_ * std::size_t(row % heldRows_);
+        rowsRead_[i] = held_.data() + rowBytes_ * std::size_t(row % heldRows_);
     }
     kernels_.vertical(rowsRead_.data(), taps.pairs.data(), taps.pairs.size(), rowBytes_, middle_.data());
     kernels_.horizontal(middle_.data(), middlePixels_, scratch_.data(), columns_.data(), columns_.size(),

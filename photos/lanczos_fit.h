@@ -51,8 +51,7 @@ private:
     lanczos::Kernels kernels_;
     std::vector<lanczos::Taps> columns_, rows_;
     int heldRows_ = 0;                 // input rows held: as many as an output row reads, and those ahead
-    std::size_t rowBytes_ = 0;         // bytes the vertical filter goes through, a multiple of 32
-    std::size_t stride_ = 0;           // bytes of a held row
+    std::size_t rowBytes_ = 0;         // bytes of a held row, which the vertical filter goes through
     std::vector<unsigned char> held_;  // the last heldRows_ input rows, in turn
     std::vector<const unsigned char*> rowsRead_; // those one output row reads
     std::size_t middlePixels_ = 0;     // pixels of middle_ the horizontal filter reads, at most

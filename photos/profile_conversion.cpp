@@ -14,7 +14,7 @@
 namespace {
 
 // Steps of the table from light back to 8 bits: fine enough that near
-// black, where the sRGB curve is steepest, a step is a fifth of a level.
+// black, where the sRGB curve is steepest, a step is a tenth of a level.
 constexpr int encodedSteps = 1 << 15;
 
 // Tags that make LittleCMS convert through tables of its own rather than
