@@ -73,7 +73,7 @@ unsigned reductionFor(const jpeg_decompress_struct& info, QSize fit)
     return 1;
 }
 
-// Reads the header and starts decompressing, to four bytes a pixel. False
+// Reads the header and starts decompressing, to three bytes a pixel. False
 // when libjpeg fails; `taken` false when the picture is not one decoded here.
 bool start(JpegSession& session, const QByteArray& bytes, QSize fit, bool& taken)
 {
@@ -89,7 +89,7 @@ bool start(JpegSession& session, const QByteArray& bytes, QSize fit, bool& taken
             (info.num_components == 1 && info.jpeg_color_space == JCS_GRAYSCALE);
     if (!taken)
         return true;
-    info.out_color_space = JCS_EXT_RGBX;
+    info.out_color_space = JCS_RGB;
     info.scale_num = 1;
     info.scale_denom = reductionFor(info, fit);
     jpeg_start_decompress(&info);

@@ -45,17 +45,17 @@ __attribute__((target("avx2"))) void avx2Vertical(const unsigned char* const* ro
     }
 }
 
-// One column's sums of four taps at a time, from `paired`: the channels
+// One column's sums of four taps at a time, from `pairs`: the channels
 // of the column's first two pixels side by side, then those of the next
 // two, and so on; against the first pair of weights in the low 128-bit
 // half and the second in the high one.
-__attribute__((target("avx2"))) inline __m256i columnSums(const int16_t* paired, const Taps& column)
+__attribute__((target("avx2"))) inline __m256i columnSums(const int16_t* pairs, const Taps& column)
 {
     const int32_t* pair = column.pairs.data();
     const int32_t* const end = pair + column.pairs.size();
     __m256i sums = _mm256_setzero_si256();
-    for (; pair != end; pair += 2, paired += 16) {
-        const __m256i four = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(paired));
+    for (; pair != end; pair += 2, pairs += 16) {
+        const __m256i four = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs));
         const __m256i w = _mm256_blend_epi32(_mm256_set1_epi32(pair[0]), _mm256_set1_epi32(pair[1]), 0xF0);
         sums = _mm256_add_epi32(sums, _mm256_madd_epi16(four, w));
     }
@@ -64,17 +64,25 @@ __attribute__((target("avx2"))) inline __m256i columnSums(const int16_t* paired,
 
 // The row paired once for every column, rather than in each column's
 // loop: pixels 0 and 1, 2 and 3... side by side in `even`, 1 and 2, 3 and
-// 4... in `odd` (r0 g0 b0 x0 r1 g1 b1 x1 into r0 r1 g0 g1 b0 b1 x0 x1). A
-// column starting at pixel f reads from 4 f in the first, or 4 (f - 1) in
-// the second.
+// 4... in `odd`, eight values a pair. A column starting at pixel f reads
+// from 4 f in the first, or 4 (f - 1) in the second.
+// Eight values from `low` in the low half, eight from `high` in the high one.
+__attribute__((target("avx2"))) inline __m256i halves(const int16_t* low, const int16_t* high)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
 __attribute__((target("avx2"))) void pairUp(const int16_t* middle, std::size_t pixels, int16_t* even, int16_t* odd)
 {
-    for (std::size_t i = 0; i < pixels * 4; i += 16) {
-        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(middle + i));
-        const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(middle + i + 4));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(even + i), _mm256_unpacklo_epi16(at, _mm256_srli_si256(at, 8)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(odd + i),
-                            _mm256_unpacklo_epi16(after, _mm256_srli_si256(after, 8)));
+    // r0 g0 b0 r1 g1 b1 r2 g2 into r0 r1 g0 g1 b0 b1 r0 r0, in each half.
+    const __m256i order = _mm256_setr_epi8(0, 1, 6, 7, 2, 3, 8, 9, 4, 5, 10, 11, 0, 1, 0, 1, //
+                                           0, 1, 6, 7, 2, 3, 8, 9, 4, 5, 10, 11, 0, 1, 0, 1);
+    for (std::size_t p = 0; p < pixels; p += 4) {
+        const int16_t* at = middle + p * 3;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(even + p * 4), _mm256_shuffle_epi8(halves(at, at + 6), order));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(odd + p * 4),
+                            _mm256_shuffle_epi8(halves(at + 3, at + 9), order));
     }
 }
 

@@ -67,13 +67,13 @@ LanczosFit::LanczosFit(QSize from, QSize to, double xScale, double yScale, int r
     for (const lanczos::Taps& row : rows_)
         span = std::max(span, row.pairs.size() * 2);
     heldRows_ = int(span) + rowsAhead;
-    rowBytes_ = (std::size_t(from.width()) * 4 + 31) / 32 * 32;
+    rowBytes_ = (std::size_t(from.width()) * 3 + 31) / 32 * 32;
     held_.resize(rowBytes_ * std::size_t(heldRows_));
     rowsRead_.resize(span);
     // The last column's weights of nothing may reach three pixels past the
     // row, and the horizontal filter reads four pixels at a time.
-    middlePixels_ = rowBytes_ / 4 + 4;
-    middle_.resize((middlePixels_ + 4) * 4);
+    middlePixels_ = (std::size_t(from.width()) + 4 + 3) / 4 * 4;
+    middle_.resize(std::max(rowBytes_, middlePixels_ * 3) + 16);
     scratch_.resize(middlePixels_ * 8);
 }
 

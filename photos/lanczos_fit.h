@@ -9,9 +9,9 @@
 
 // A picture made smaller by a Lanczos filter of three lobes (the filter of
 // libvips' thumbnails and of ImageMagick's -resize), in fixed point: rows
-// of four bytes a pixel (RGBX, the fourth byte ignored) go in from the top,
-// written by the decoder straight where the filter holds them, and the
-// fitted picture comes out as rows of three (RGB). Rows go first through
+// of three bytes a pixel (RGB) go in from the top, written by the decoder
+// straight where the filter holds them, and the fitted picture comes out
+// as rows of three bytes too. Rows go first through
 // the vertical filter, so that only as many input rows as it spans are
 // held, then through the horizontal one.
 //
@@ -31,7 +31,7 @@ public:
                const lanczos::Kernels& kernels = lanczos::machineKernels().front());
 
     // Where input row `i` after those added so far is to be written
-    // (`from.width()` pixels of four bytes), `i` below rowsAhead.
+    // (`from.width()` pixels of three bytes), `i` below rowsAhead.
     unsigned char* inputRow(int i);
     // The next `count` input rows, written where inputRow() said.
     void addRows(int count);

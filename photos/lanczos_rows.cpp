@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace lanczos {
 
 namespace {
@@ -39,12 +35,12 @@ void plainHorizontal(const int16_t* middle, std::size_t, int16_t*, const Taps* c
                      unsigned char* out)
 {
     for (const Taps* column = columns; column != columns + count; ++column) {
-        const int16_t* pixel = middle + std::size_t(column->first) * 4;
+        const int16_t* pixel = middle + std::size_t(column->first) * 3;
         int32_t sum[3] = {1 << (shift - 1), 1 << (shift - 1), 1 << (shift - 1)};
         for (const int32_t pair : column->pairs) {
             for (int c = 0; c < 3; ++c)
-                sum[c] += lowWeight(pair) * pixel[c] + highWeight(pair) * pixel[4 + c];
-            pixel += 8;
+                sum[c] += lowWeight(pair) * pixel[c] + highWeight(pair) * pixel[3 + c];
+            pixel += 6;
         }
         for (int c = 0; c < 3; ++c)
             *out++ = static_cast<unsigned char>(std::clamp(sum[c] >> shift, 0, 255));
@@ -86,18 +82,13 @@ void sse2Horizontal(const int16_t* middle, std::size_t, int16_t*, const Taps* co
     const __m128i zero = _mm_setzero_si128();
     const __m128i halfway = _mm_set1_epi32(1 << (shift - 1));
     for (const Taps* column = columns; column != columns + count; ++column) {
-        const int16_t* pixel = middle + std::size_t(column->first) * 4;
+        const int16_t* pixel = middle + std::size_t(column->first) * 3;
         const int32_t* pair = column->pairs.data();
         const int32_t* const end = pair + column->pairs.size();
         __m128i even = halfway, odd = zero;
-        for (; pair != end; pair += 2, pixel += 16) {
-            // r0 g0 b0 x0 r1 g1 b1 x1 into r0 r1 g0 g1 b0 b1 x0 x1.
-            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
-            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 8));
-            even = _mm_add_epi32(even, _mm_madd_epi16(_mm_unpacklo_epi16(first, _mm_srli_si128(first, 8)),
-                                                      _mm_set1_epi32(pair[0])));
-            odd = _mm_add_epi32(odd, _mm_madd_epi16(_mm_unpacklo_epi16(second, _mm_srli_si128(second, 8)),
-                                                    _mm_set1_epi32(pair[1])));
+        for (; pair != end; pair += 2, pixel += 12) {
+            even = _mm_add_epi32(even, _mm_madd_epi16(pairedPixels(pixel), _mm_set1_epi32(pair[0])));
+            odd = _mm_add_epi32(odd, _mm_madd_epi16(pairedPixels(pixel + 6), _mm_set1_epi32(pair[1])));
         }
         const __m128i sum = _mm_add_epi32(even, odd);
         const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(_mm_srai_epi32(sum, shift), zero), zero);

@@ -10,18 +10,17 @@
 
 namespace {
 
-// Grain and hard edges in every channel, the fourth byte set too, which
-// the filter must ignore.
+// Grain and hard edges in every channel.
 std::vector<unsigned char> noisy(QSize size)
 {
-    std::vector<unsigned char> rgbx(std::size_t(size.width()) * std::size_t(size.height()) * 4);
+    std::vector<unsigned char> rgb(std::size_t(size.width()) * std::size_t(size.height()) * 3);
     unsigned state = 12345;
-    for (std::size_t i = 0; i < rgbx.size(); ++i) {
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
         state = state * 1103515245u + 12345u;
-        const bool edge = (i / 4 % std::size_t(size.width())) % 7 < 3;
-        rgbx[i] = static_cast<unsigned char>(edge ? (state >> 16) & 0xFF : (i % 4 == 0 ? 255 : 0));
+        const bool edge = (i / 3 % std::size_t(size.width())) % 7 < 3;
+        rgb[i] = static_cast<unsigned char>(edge ? (state >> 16) & 0xFF : (i % 3 == 0 ? 255 : 0));
     }
-    return rgbx;
+    return rgb;
 }
 
 // `picture` through the filter, its rows written `rowsAhead` at a time.
@@ -29,7 +28,7 @@ std::vector<unsigned char> fitted(const std::vector<unsigned char>& picture, QSi
                                   double yScale, int rowsAhead, const lanczos::Kernels& kernels)
 {
     LanczosFit fit(from, to, xScale, yScale, rowsAhead, kernels);
-    const std::size_t rowBytes = std::size_t(from.width()) * 4;
+    const std::size_t rowBytes = std::size_t(from.width()) * 3;
     for (int y = 0; y < from.height(); y += rowsAhead) {
         const int count = std::min(rowsAhead, from.height() - y);
         for (int i = 0; i < count; ++i)
@@ -78,9 +77,9 @@ TEST(LanczosFit, EveryMachineLoopGivesThePlainLoopsBytes)
 TEST(LanczosFit, AFlatPictureStaysFlatToTheEdges)
 {
     const QSize from(301, 203), to(97, 65);
-    std::vector<unsigned char> picture(std::size_t(from.width()) * std::size_t(from.height()) * 4);
-    for (std::size_t i = 0; i < picture.size(); i += 4) {
-        picture[i] = 200, picture[i + 1] = 3, picture[i + 2] = 117, picture[i + 3] = 255;
+    std::vector<unsigned char> picture(std::size_t(from.width()) * std::size_t(from.height()) * 3);
+    for (std::size_t i = 0; i < picture.size(); i += 3) {
+        picture[i] = 200, picture[i + 1] = 3, picture[i + 2] = 117;
     }
     for (const lanczos::Kernels& k : lanczos::machineKernels()) {
         SCOPED_TRACE(k.name);
