@@ -12,7 +12,6 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,7 +73,7 @@ unsigned reductionFor(const jpeg_decompress_struct& info, QSize fit)
     return 1;
 }
 
-// Reads the header and starts decompressing, to four bytes a pixel. False
+// Reads the header and starts decompressing, to three bytes a pixel. False
 // when libjpeg fails; `taken` false when the picture is not one decoded here.
 bool start(JpegSession& session, const QByteArray& bytes, QSize fit, bool& taken)
 {
@@ -90,28 +89,27 @@ bool start(JpegSession& session, const QByteArray& bytes, QSize fit, bool& taken
             (info.num_components == 1 && info.jpeg_color_space == JCS_GRAYSCALE);
     if (!taken)
         return true;
-    info.out_color_space = JCS_EXT_RGBX;
+    info.out_color_space = JCS_RGB;
     info.scale_num = 1;
     info.scale_denom = reductionFor(info, fit);
     jpeg_start_decompress(&info);
     return true;
 }
 
-bool readRows(JpegSession& session, unsigned char* rows, LanczosFit& fit)
+// Decodes each group of rows straight where the filter holds them.
+bool readRows(JpegSession& session, LanczosFit& fit)
 {
     jpeg_decompress_struct& info = session.info;
     if (setjmp(session.failure))
         return false;
-    const std::size_t stride = std::size_t(info.output_width) * 4;
     JSAMPROW pointers[rowsAtOnce];
-    for (int i = 0; i < rowsAtOnce; ++i)
-        pointers[i] = rows + stride * std::size_t(i);
     while (info.output_scanline < info.output_height) {
+        for (int i = 0; i < rowsAtOnce; ++i)
+            pointers[i] = fit.inputRow(i);
         const JDIMENSION read = jpeg_read_scanlines(&info, pointers, rowsAtOnce);
         if (read == 0)
             return false;
-        for (JDIMENSION i = 0; i < read; ++i)
-            fit.addRow(pointers[i]);
+        fit.addRows(int(read));
     }
     jpeg_finish_decompress(&info);
     return true;
@@ -187,9 +185,8 @@ std::optional<std::vector<unsigned char>> fittedJpeg(const QByteArray& path, QSi
         return std::nullopt;
     const double reduction = double(info.scale_denom);
     LanczosFit fitting(decoded, fit, int(info.image_width) / reduction / fit.width(),
-                       int(info.image_height) / reduction / fit.height());
-    const auto rows = std::make_unique_for_overwrite<unsigned char[]>(std::size_t(decoded.width()) * 4 * rowsAtOnce);
-    if (!readRows(session, rows.get(), fitting))
+                       int(info.image_height) / reduction / fit.height(), rowsAtOnce);
+    if (!readRows(session, fitting))
         throw damaged();
     return std::move(fitting.pixels());
 }

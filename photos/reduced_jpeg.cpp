@@ -1,6 +1,7 @@
 #include "photos/reduced_jpeg.h"
 
 #include "photos/jpeg_fit.h"
+#include "photos/profile_conversion.h"
 #include "photos/unreadable_photo.h"
 
 #include <cstring>
@@ -8,8 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <utility>
-
-#include <lcms2.h>
 
 namespace {
 
@@ -31,41 +30,29 @@ void apply(VipsImagePtr& image, Operation operation)
     image.reset(out);
 }
 
-using Transform = std::shared_ptr<void>;
+using Conversion = std::shared_ptr<const ProfileConversion>;
 
-// The LittleCMS transform from the ICC profile `profile` to sRGB, eight
-// bits in and out, or null when a profile cannot be read. Making one costs
-// more than converting a fitted picture with it, and photos share a handful
-// of profiles: the last few made are kept, and being made with no cache of
-// the last pixel, each may serve several threads at once.
-Transform transformToSrgb(const QByteArray& profile)
+// The conversion from the ICC profile `profile` to sRGB, or null when a
+// profile cannot be read. Making one costs more than converting a fitted
+// picture with it, and photos share a handful of profiles: the last few
+// made are kept, each serving several threads at once.
+Conversion conversionToSrgb(const QByteArray& profile)
 {
     constexpr std::size_t kept = 8;
     static std::mutex mutex;
-    static std::deque<std::pair<QByteArray, Transform>> transforms;
+    static std::deque<std::pair<QByteArray, Conversion>> conversions;
     const std::lock_guard lock(mutex);
-    for (const auto& [bytes, transform] : transforms)
+    for (const auto& [bytes, conversion] : conversions)
         if (bytes == profile)
-            return transform;
-    const QByteArray& srgb = srgbProfile();
-    cmsHPROFILE from = cmsOpenProfileFromMem(profile.constData(), cmsUInt32Number(profile.size()));
-    cmsHPROFILE to = cmsOpenProfileFromMem(srgb.constData(), cmsUInt32Number(srgb.size()));
-    cmsHTRANSFORM made = from != nullptr && to != nullptr
-                             ? cmsCreateTransform(from, TYPE_RGB_8, to, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
-                                                  cmsFLAGS_NOCACHE)
-                             : nullptr;
-    if (from != nullptr)
-        cmsCloseProfile(from);
-    if (to != nullptr)
-        cmsCloseProfile(to);
-    if (made == nullptr)
+            return conversion;
+    Conversion made = ProfileConversion::between(profile, srgbProfile());
+    if (!made)
         return nullptr;
     // The oldest goes once no thread still converts with it.
-    if (transforms.size() == kept)
-        transforms.pop_front();
-    const Transform transform(made, cmsDeleteTransform);
-    transforms.emplace_back(profile, transform);
-    return transform;
+    if (conversions.size() == kept)
+        conversions.pop_front();
+    conversions.emplace_back(profile, made);
+    return made;
 }
 
 } // namespace
@@ -92,13 +79,13 @@ std::optional<VipsImagePtr> reducedJpegPicture(const QByteArray& source, VipsIma
         // connection space in floating point.
         const void* profile = nullptr;
         size_t size = 0;
-        const Transform transform =
+        const Conversion conversion =
             vips_image_get_blob(header, VIPS_META_ICC_NAME, &profile, &size) == 0
-                ? transformToSrgb(QByteArray(static_cast<const char*>(profile), qsizetype(size)))
+                ? conversionToSrgb(QByteArray(static_cast<const char*>(profile), qsizetype(size)))
                 : nullptr;
-        if (!transform)
+        if (!conversion)
             return std::nullopt;
-        cmsDoTransform(transform.get(), pixels->data(), pixels->data(), cmsUInt32Number(pixels->size() / 3));
+        conversion->convert(pixels->data(), pixels->size() / 3);
     }
     VipsImagePtr image(
         vips_image_new_from_memory_copy(pixels->data(), pixels->size(), fit.width(), fit.height(), 3, VIPS_FORMAT_UCHAR));

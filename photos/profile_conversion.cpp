@@ -1,0 +1,189 @@
+#include "photos/profile_conversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <lcms2.h>
+#include <lcms2_plugin.h>
+
+namespace {
+
+// Steps of the table from light back to 8 bits: fine enough that near
+// black, where the sRGB curve is steepest, a step is a tenth of a level.
+constexpr int encodedSteps = 1 << 15;
+
+// Tags that make LittleCMS convert through tables of its own rather than
+// through the primaries and curves.
+constexpr cmsTagSignature lutTags[] = {
+    cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag, cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag,
+    cmsSigDToB0Tag, cmsSigDToB1Tag, cmsSigDToB2Tag, cmsSigDToB3Tag, cmsSigBToD0Tag, cmsSigBToD1Tag,
+    cmsSigBToD2Tag, cmsSigBToD3Tag,
+};
+
+constexpr cmsTagSignature colorantTags[] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+constexpr cmsTagSignature curveTags[] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+
+// An RGB profile of primaries and curves only, in XYZ.
+bool primariesAndCurvesOnly(cmsHPROFILE profile)
+{
+    if (cmsGetColorSpace(profile) != cmsSigRgbData || cmsGetPCS(profile) != cmsSigXYZData ||
+        !cmsIsMatrixShaper(profile))
+        return false;
+    return std::none_of(std::begin(lutTags), std::end(lutTags),
+                        [&](cmsTagSignature tag) { return cmsIsTag(profile, tag); });
+}
+
+// From the profile's light to XYZ: its primaries as columns.
+bool primaries(cmsHPROFILE profile, cmsMAT3& matrix)
+{
+    for (int c = 0; c < 3; ++c) {
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, colorantTags[c]));
+        if (xyz == nullptr)
+            return false;
+        matrix.v[0].n[c] = xyz->X;
+        matrix.v[1].n[c] = xyz->Y;
+        matrix.v[2].n[c] = xyz->Z;
+    }
+    return true;
+}
+
+const cmsToneCurve* curveOf(cmsHPROFILE profile, int channel)
+{
+    return static_cast<const cmsToneCurve*>(cmsReadTag(profile, curveTags[channel]));
+}
+
+struct Profile {
+    cmsHPROFILE handle = nullptr;
+    explicit Profile(const QByteArray& bytes)
+        : handle(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())))
+    {
+    }
+    Profile(const Profile&) = delete;
+    Profile& operator=(const Profile&) = delete;
+    ~Profile()
+    {
+        if (handle != nullptr)
+            cmsCloseProfile(handle);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<ProfileConversion> ProfileConversion::between(const QByteArray& from, const QByteArray& to)
+{
+    const Profile in(from), out(to);
+    if (in.handle == nullptr || out.handle == nullptr)
+        return nullptr;
+    std::unique_ptr<ProfileConversion> conversion(new ProfileConversion);
+    if (conversion->takeMatrixShapers(in.handle, out.handle))
+        return conversion;
+    conversion->transform_ = cmsCreateTransform(in.handle, TYPE_RGB_8, out.handle, TYPE_RGB_8,
+                                                INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    if (conversion->transform_ == nullptr)
+        return nullptr;
+    return conversion;
+}
+
+bool ProfileConversion::takeMatrixShapers(void* from, void* to)
+{
+    cmsMAT3 inPrimaries, outPrimaries, outInverse, matrix;
+    if (!primariesAndCurvesOnly(from) || !primariesAndCurvesOnly(to) || !primaries(from, inPrimaries) ||
+        !primaries(to, outPrimaries) || !_cmsMAT3inverse(&outPrimaries, &outInverse))
+        return false;
+    _cmsMAT3per(&matrix, &outInverse, &inPrimaries);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            matrix_[std::size_t(row * 3 + column)] = float(matrix.v[row].n[column]);
+    for (int c = 0; c < 3; ++c) {
+        const cmsToneCurve* inCurve = curveOf(from, c);
+        const cmsToneCurve* outCurve = curveOf(to, c);
+        // Reversed as LittleCMS reverses the curve of a profile converted to.
+        cmsToneCurve* reversed = outCurve != nullptr ? cmsReverseToneCurveEx(4096, outCurve) : nullptr;
+        if (inCurve == nullptr || reversed == nullptr) {
+            if (reversed != nullptr)
+                cmsFreeToneCurve(reversed);
+            return false;
+        }
+        for (int v = 0; v < 256; ++v)
+            light_[std::size_t(c)][std::size_t(v)] = cmsEvalToneCurveFloat(inCurve, float(v) / 255.0f);
+        std::vector<unsigned char>& encoded = encoded_[std::size_t(c)];
+        encoded.resize(encodedSteps);
+        for (int i = 0; i < encodedSteps; ++i) {
+            const float value = cmsEvalToneCurveFloat(reversed, float(i) / float(encodedSteps - 1));
+            encoded[std::size_t(i)] = static_cast<unsigned char>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+        }
+        cmsFreeToneCurve(reversed);
+    }
+    return true;
+}
+
+ProfileConversion::~ProfileConversion()
+{
+    if (transform_ != nullptr)
+        cmsDeleteTransform(transform_);
+}
+
+void ProfileConversion::convert(unsigned char* rgb, std::size_t count) const
+{
+    if (transform_ != nullptr) {
+        // Made with no cache of the last pixel, the transform may serve several threads at once.
+        cmsDoTransform(transform_, rgb, rgb, cmsUInt32Number(count));
+        return;
+    }
+    // Everything read through locals, which the stores of bytes cannot change.
+    const float m0 = matrix_[0], m1 = matrix_[1], m2 = matrix_[2], m3 = matrix_[3], m4 = matrix_[4],
+                m5 = matrix_[5], m6 = matrix_[6], m7 = matrix_[7], m8 = matrix_[8];
+    const float* lightR = light_[0].data();
+    const float* lightG = light_[1].data();
+    const float* lightB = light_[2].data();
+    const unsigned char* encodedR = encoded_[0].data();
+    const unsigned char* encodedG = encoded_[1].data();
+    const unsigned char* encodedB = encoded_[2].data();
+    constexpr float last = float(encodedSteps - 1);
+    const auto step = [](float light) { return std::size_t(std::min(std::max(light, 0.0f), 1.0f) * last + 0.5f); };
+    unsigned char* p = rgb;
+    unsigned char* const end = rgb + count * 3;
+#if defined(__SSE2__)
+    // Four pixels at a time through the matrix, in the same order of
+    // operations as one at a time, so that both give the same bytes.
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(last),
+                 half = _mm_set1_ps(0.5f);
+    const auto encode = [&](__m128 light, int32_t (&steps)[4]) {
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(light, zero), one);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(steps),
+                         _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, scale), half)));
+    };
+    for (; end - p >= 12; p += 12) {
+        const __m128 r = _mm_setr_ps(lightR[p[0]], lightR[p[3]], lightR[p[6]], lightR[p[9]]);
+        const __m128 g = _mm_setr_ps(lightG[p[1]], lightG[p[4]], lightG[p[7]], lightG[p[10]]);
+        const __m128 b = _mm_setr_ps(lightB[p[2]], lightB[p[5]], lightB[p[8]], lightB[p[11]]);
+        const auto mix = [&](float x, float y, float z) {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), r), _mm_mul_ps(_mm_set1_ps(y), g)),
+                              _mm_mul_ps(_mm_set1_ps(z), b));
+        };
+        int32_t red[4], green[4], blue[4];
+        encode(mix(m0, m1, m2), red);
+        encode(mix(m3, m4, m5), green);
+        encode(mix(m6, m7, m8), blue);
+        for (int i = 0; i < 4; ++i) {
+            p[3 * i] = encodedR[red[i]];
+            p[3 * i + 1] = encodedG[green[i]];
+            p[3 * i + 2] = encodedB[blue[i]];
+        }
+    }
+#endif
+    for (; p != end; p += 3) {
+        const float r = lightR[p[0]], g = lightG[p[1]], b = lightB[p[2]];
+        const unsigned char red = encodedR[step(m0 * r + m1 * g + m2 * b)];
+        const unsigned char green = encodedG[step(m3 * r + m4 * g + m5 * b)];
+        const unsigned char blue = encodedB[step(m6 * r + m7 * g + m8 * b)];
+        p[0] = red;
+        p[1] = green;
+        p[2] = blue;
+    }
+}

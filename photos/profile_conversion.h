@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+// Eight-bit RGB pixels converted from the ICC profile `from` to the ICC
+// profile `to`, relative colorimetric, with no black point compensation.
+// Between two matrix/TRC profiles, the profiles of nearly every photo and
+// screen, the conversion is its own: each channel through a table to light,
+// the two profiles' matrices in one, and a table back to the curve of `to`,
+// several times faster than LittleCMS' 8-bit path and closer to exact, since
+// nothing is interpolated. Other profiles go through LittleCMS.
+class ProfileConversion {
+public:
+    // Nothing when a profile cannot be read or the two not converted between.
+    static std::unique_ptr<ProfileConversion> between(const QByteArray& from, const QByteArray& to);
+
+    ProfileConversion(const ProfileConversion&) = delete;
+    ProfileConversion& operator=(const ProfileConversion&) = delete;
+    ~ProfileConversion();
+
+    // `count` pixels of three bytes, in place. Several threads may convert
+    // with one at once.
+    void convert(unsigned char* rgb, std::size_t count) const;
+
+    // Whether the conversion is its own rather than LittleCMS'.
+    bool isMatrixShaper() const { return transform_ == nullptr; }
+
+private:
+    ProfileConversion() = default;
+    // Fills the tables and the matrix when both LittleCMS profiles are of
+    // primaries and curves only.
+    bool takeMatrixShapers(void* from, void* to);
+
+    // Light at each 8-bit value of a channel of `from`.
+    std::array<std::array<float, 256>, 3> light_{};
+    // From light in `from`'s primaries to light in `to`'s, row after row.
+    std::array<float, 9> matrix_{};
+    // The 8-bit value of `to` for light i / (encodedSteps - 1), per channel.
+    std::array<std::vector<unsigned char>, 3> encoded_;
+    void* transform_ = nullptr; // LittleCMS' transform, for other profiles
+};
