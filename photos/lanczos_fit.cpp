@@ -36,12 +36,12 @@ unsigned char clamped(int32_t value)
 
 } // namespace
 
-std::vector<LanczosFit::Taps> LanczosFit::tapsFor(int from, int to, double scale)
+std::vector<LanczosFit::Taps> LanczosFit::tapsFor(int from, int to, double scale, double offset)
 {
     const double support = lobes * scale;
     std::vector<Taps> taps(static_cast<std::size_t>(to));
     for (int x = 0; x < to; ++x) {
-        const double centre = (x + 0.5) * scale - 0.5;
+        const double centre = (x + 0.5) * scale - 0.5 + offset;
         const int low = int(std::floor(centre - support)) + 1, high = int(std::ceil(centre + support)) - 1;
         const int first = std::clamp(low, 0, from - 1), last = std::clamp(high, 0, from - 1);
         std::vector<double> weights(std::size_t(last - first + 1));

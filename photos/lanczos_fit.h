@@ -30,7 +30,6 @@ public:
     // whole once every input row went in.
     std::vector<unsigned char>& pixels() { return out_; }
 
-private:
     // One output position's filter: the first input pixel it reads and a
     // weight for it and each one after, in 1 / 2^14, an even number of them.
     struct Taps {
@@ -38,8 +37,11 @@ private:
         std::vector<int16_t> weights;
         std::vector<int32_t> pairs; // the weights two by two, the second in the high half
     };
-    static std::vector<Taps> tapsFor(int from, int to, double scale);
+    // The filters of `to` output positions over `from` input ones, placed as
+    // the class places them, or `offset` input positions further.
+    static std::vector<Taps> tapsFor(int from, int to, double scale, double offset = 0.0);
 
+private:
     const unsigned char* heldRow(const Taps& taps, std::size_t i) const;
     void emitRow(int y);
 

@@ -31,13 +31,14 @@ void apply(VipsImagePtr& image, Operation operation)
     image.reset(out);
 }
 
+} // namespace
+
 using Transform = std::shared_ptr<void>;
 
-// The LittleCMS transform from the ICC profile `profile` to sRGB, eight
-// bits in and out, or null when a profile cannot be read. Making one costs
-// more than converting a fitted picture with it, and photos share a handful
-// of profiles: the last few made are kept, and being made with no cache of
-// the last pixel, each may serve several threads at once.
+// Making a transform costs more than converting a fitted picture with it,
+// and photos share a handful of profiles: the last few made are kept, and
+// being made with no cache of the last pixel, each may serve several
+// threads at once.
 Transform transformToSrgb(const QByteArray& profile)
 {
     constexpr std::size_t kept = 8;
@@ -67,8 +68,6 @@ Transform transformToSrgb(const QByteArray& profile)
     transforms.emplace_back(profile, transform);
     return transform;
 }
-
-} // namespace
 
 std::optional<VipsImagePtr> reducedJpegPicture(const QByteArray& source, VipsImage* header, QSize box,
                                                bool withProfile)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QSize>
 
+#include <memory>
 #include <optional>
 
 // The photo `source`, a JPEG whose header libvips read as `header`, fitted
@@ -25,3 +26,9 @@ QSize reducedJpegSize(VipsImage* header, QSize box);
 // libvips' own sRGB ICC profile, the one photos are converted to: empty
 // when libvips cannot give it.
 const QByteArray& srgbProfile();
+
+// The LittleCMS transform (a cmsHTRANSFORM) from the ICC profile `profile`
+// to srgbProfile(), eight-bit RGB in and out, as reducedJpegPicture()
+// converts with it; null when a profile cannot be read. Safe to use from
+// several threads at once.
+std::shared_ptr<void> transformToSrgb(const QByteArray& profile);

@@ -1,4 +1,5 @@
 #include "photos/import_photo.h"
+#include "photos/jpeg_pair.h"
 #include "photos/unreadable_photo.h"
 #include "tests/photos/photo_fixtures.h"
 #include "tests/support/files.h"
@@ -428,9 +429,9 @@ TEST(ImportPhoto, ACancelEndsTheWaitForMemoryWithoutReadingThePhoto)
     EXPECT_FALSE(webJpeg(source, importBox(false), budget, [] { return false; }).isEmpty());
 }
 
-// The photo at two densities from one decode: the one at twice the density
-// is webJpeg()'s in the double box, byte for byte; the smaller one, reduced
-// from it, has the size webJpeg() gives in the box and its colours.
+// The photo at two densities from one decode: each has the size webJpeg()
+// gives in its box, its colours where they belong once upright, and its
+// segments (their quality is checked against references apart).
 TEST(ImportPhoto, APairIsThePhotoFittedInTheBoxAndInTwiceTheBox)
 {
     struct Case {
@@ -469,15 +470,16 @@ TEST(ImportPhoto, APairIsThePhotoFittedInTheBoxAndInTwiceTheBox)
         const QByteArray name = QFile::encodeName(source);
         const QSize box = importBox(c.withComments);
         const WebJpegPair pair = webJpegPair(name, box, processDecodeBudget(), {});
-        EXPECT_EQ(pair.twice, webJpeg(name, doubleBox(box)));
         writeBytes(dir.filePath("single.jpg"), pair.single);
         writeBytes(dir.filePath("twice.jpg"), pair.twice);
-        const QByteArray classic = webJpeg(name, box);
+        const QByteArray classic = webJpeg(name, box), classicTwice = webJpeg(name, doubleBox(box));
         writeBytes(dir.filePath("classic.jpg"), classic);
+        writeBytes(dir.filePath("classic-twice.jpg"), classicTwice);
         const Decoded single = decode(dir.filePath("single.jpg")), twice = decode(dir.filePath("twice.jpg"));
         EXPECT_EQ(single.size, c.single);
         EXPECT_EQ(single.size, decode(dir.filePath("classic.jpg")).size);
         EXPECT_EQ(twice.size, c.twice);
+        EXPECT_EQ(twice.size, decode(dir.filePath("classic-twice.jpg")).size);
         // Upright: the left half of the stored picture is the top once turned.
         const bool turned = c.orientation == 6;
         for (const Decoded* out : {&single, &twice}) {
@@ -489,6 +491,7 @@ TEST(ImportPhoto, APairIsThePhotoFittedInTheBoxAndInTwiceTheBox)
         }
         // Baseline, no metadata: the very segments of the photo fitted directly.
         EXPECT_EQ(jpegMarkers(pair.single), jpegMarkers(classic));
+        EXPECT_EQ(jpegMarkers(pair.twice), jpegMarkers(classicTwice));
     }
 }
 
@@ -502,8 +505,11 @@ TEST(ImportPhoto, TheImageAtTwiceTheDensityCountsInTheBudget)
     EXPECT_EQ(fittedPictureCost(importBox(false)), 0);
     EXPECT_EQ(fittedPictureCost(importBox(true)), 0);
     EXPECT_GE(fittedPictureCost(doubleBox(importBox(false))), qint64(2400) * 1620 * 3);
+    // A JPEG's pair holds its planes: a byte and a half a pixel.
+    EXPECT_GE(heldPairBytes(importBox(false), false), qint64(2400) * 1620 * 3 / 2);
+    EXPECT_GE(heldPairBytes(importBox(false), true), heldPairBytes(importBox(false), false) + qint64(2400) * 1620 * 3);
     // The photo alone: 8 MiB and 1,500 rows of 4,000 pixels, 25 MiB.
-    DecodeBudget budget(40 << 20);
+    DecodeBudget budget(36 << 20);
     EXPECT_FALSE(webJpeg(source, importBox(false), budget, {}).isEmpty());
     for (const auto& decodeTwice : std::vector<std::function<void()>>{
              [&] { webJpegPair(source, importBox(false), budget, {}); },

@@ -1,0 +1,159 @@
+#include "photos/plane_fit.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr int weightBits = 14;
+// Bits of fraction the vertical filter's sums keep for the horizontal one.
+constexpr int middleBits = 6;
+// Output columns made at once.
+constexpr int columnsAtOnce = 4;
+
+} // namespace
+
+PlaneFit::PlaneFit(QSize from, QSize to, double xScale, double yScale, QPointF offset)
+    : from_(from), to_(to), rows_(LanczosFit::tapsFor(from.height(), to.height(), yScale, offset.y())),
+      out_(std::size_t(to.width()) * std::size_t(to.height()))
+{
+    for (const LanczosFit::Taps& row : rows_)
+        span_ = std::max(span_, int(row.weights.size()));
+    // Every column gets as many weights, the ones past its own naught, in
+    // groups of eight; the columns themselves in groups of four, the last
+    // one repeated.
+    const std::vector<LanczosFit::Taps> columns = LanczosFit::tapsFor(from.width(), to.width(), xScale, offset.x());
+    for (const LanczosFit::Taps& column : columns)
+        columnTaps_ = std::max(columnTaps_, int(column.weights.size()));
+    columnTaps_ = (columnTaps_ + 7) / 8 * 8;
+    const int paddedColumns = (to.width() + columnsAtOnce - 1) / columnsAtOnce * columnsAtOnce;
+    columnFirst_.resize(std::size_t(paddedColumns));
+    columnWeights_.assign(std::size_t(paddedColumns) * std::size_t(columnTaps_), 0);
+    for (int x = 0; x < paddedColumns; ++x) {
+        const LanczosFit::Taps& column = columns[std::size_t(std::min(x, to.width() - 1))];
+        columnFirst_[std::size_t(x)] = column.first;
+        std::copy(column.weights.begin(), column.weights.end(),
+                  columnWeights_.begin() + std::ptrdiff_t(x) * columnTaps_);
+    }
+    madeRow_.resize(std::size_t(paddedColumns));
+    // Rows of whole 16-byte blocks, and one block more for the loads of the
+    // weight of nothing paired with the last row.
+    stride_ = (std::size_t(from.width()) + 15) / 16 * 16 + 16;
+    held_.resize(stride_ * std::size_t(span_));
+    rowsRead_.resize(std::size_t(span_));
+    // The horizontal filter reads a whole group of weights from the last
+    // column's first sample.
+    middle_.resize(stride_ + std::size_t(columnTaps_));
+}
+
+void PlaneFit::addRow(const unsigned char* row)
+{
+    if (received_ >= from_.height())
+        return;
+    std::memcpy(held_.data() + stride_ * std::size_t(received_ % span_), row, std::size_t(from_.width()));
+    ++received_;
+    while (emitted_ < to_.height()) {
+        const LanczosFit::Taps& taps = rows_[std::size_t(emitted_)];
+        if (std::min(from_.height(), taps.first + int(taps.weights.size())) > received_)
+            break;
+        emitRow(emitted_++);
+    }
+}
+
+// The input row `first + i` of those held; the weight of nothing paired
+// with the last one reads that last one again.
+const unsigned char* PlaneFit::heldRow(const LanczosFit::Taps& taps, std::size_t i) const
+{
+    const int row = std::min(taps.first + int(i), from_.height() - 1);
+    return held_.data() + stride_ * std::size_t(row % span_);
+}
+
+#if defined(__SSE2__)
+
+void PlaneFit::emitRow(int y)
+{
+    const LanczosFit::Taps& taps = rows_[std::size_t(y)];
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rounding = _mm_set1_epi32(1 << (weightBits - middleBits - 1));
+    const std::size_t count = taps.weights.size();
+    const unsigned char** rows = rowsRead_.data();
+    for (std::size_t i = 0; i < count; ++i)
+        rows[i] = heldRow(taps, i);
+    int16_t* middle = middle_.data();
+    for (std::size_t k = 0; k < stride_ - 16; k += 16) {
+        __m128i sums[4] = {rounding, rounding, rounding, rounding};
+        for (std::size_t i = 0; i < count; i += 2) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i] + k));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i + 1] + k));
+            const __m128i w = _mm_set1_epi32(taps.pairs[i / 2]);
+            const __m128i low = _mm_unpacklo_epi8(a, b), high = _mm_unpackhi_epi8(a, b);
+            sums[0] = _mm_add_epi32(sums[0], _mm_madd_epi16(_mm_unpacklo_epi8(low, zero), w));
+            sums[1] = _mm_add_epi32(sums[1], _mm_madd_epi16(_mm_unpackhi_epi8(low, zero), w));
+            sums[2] = _mm_add_epi32(sums[2], _mm_madd_epi16(_mm_unpacklo_epi8(high, zero), w));
+            sums[3] = _mm_add_epi32(sums[3], _mm_madd_epi16(_mm_unpackhi_epi8(high, zero), w));
+        }
+        constexpr int down = weightBits - middleBits;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(middle + k),
+                         _mm_packs_epi32(_mm_srai_epi32(sums[0], down), _mm_srai_epi32(sums[1], down)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(middle + k + 8),
+                         _mm_packs_epi32(_mm_srai_epi32(sums[2], down), _mm_srai_epi32(sums[3], down)));
+    }
+
+    // Four columns at a time, each the sum of its weights against eight
+    // samples at a time, the four sums then added across.
+    constexpr int shift = weightBits + middleBits;
+    const __m128i halfway = _mm_set1_epi32(1 << (shift - 1));
+    const std::size_t taps8 = std::size_t(columnTaps_);
+    for (std::size_t x = 0; x < madeRow_.size(); x += columnsAtOnce) {
+        __m128i sums[columnsAtOnce];
+        for (std::size_t c = 0; c < columnsAtOnce; ++c) {
+            const int16_t* samples = middle + columnFirst_[x + c];
+            const int16_t* weights = columnWeights_.data() + (x + c) * taps8;
+            __m128i sum = _mm_setzero_si128();
+            for (std::size_t i = 0; i < taps8; i += 8)
+                sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)),
+                                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i))));
+            sums[c] = sum;
+        }
+        const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(sums[0], sums[1]), _mm_unpackhi_epi32(sums[0], sums[1]));
+        const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(sums[2], sums[3]), _mm_unpackhi_epi32(sums[2], sums[3]));
+        const __m128i total =
+            _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd)), halfway);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(_mm_srai_epi32(total, shift), zero), zero);
+        const int four = _mm_cvtsi128_si32(bytes);
+        std::memcpy(madeRow_.data() + x, &four, columnsAtOnce);
+    }
+    std::memcpy(out_.data() + std::size_t(y) * std::size_t(to_.width()), madeRow_.data(), std::size_t(to_.width()));
+}
+
+#else
+
+void PlaneFit::emitRow(int y)
+{
+    const LanczosFit::Taps& taps = rows_[std::size_t(y)];
+    const std::size_t rowBytes = stride_ - 16;
+    std::vector<int32_t> sums(rowBytes, 1 << (weightBits - middleBits - 1));
+    for (std::size_t i = 0; i < taps.weights.size(); ++i) {
+        const unsigned char* samples = heldRow(taps, i);
+        for (std::size_t k = 0; k < rowBytes; ++k)
+            sums[k] += taps.weights[i] * samples[k];
+    }
+    for (std::size_t k = 0; k < rowBytes; ++k)
+        middle_[k] = static_cast<int16_t>(sums[k] >> (weightBits - middleBits));
+    constexpr int shift = weightBits + middleBits;
+    unsigned char* out = out_.data() + std::size_t(y) * std::size_t(to_.width());
+    for (int x = 0; x < to_.width(); ++x) {
+        const int16_t* samples = middle_.data() + columnFirst_[std::size_t(x)];
+        const int16_t* weights = columnWeights_.data() + std::size_t(x) * std::size_t(columnTaps_);
+        int32_t sum = 1 << (shift - 1);
+        for (int i = 0; i < columnTaps_; ++i)
+            sum += int32_t(weights[i]) * samples[i];
+        out[x] = static_cast<unsigned char>(std::clamp(sum >> shift, 0, 255));
+    }
+}
+
+#endif
