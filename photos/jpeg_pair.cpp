@@ -6,6 +6,7 @@
 
 #include "photos/file_bytes.h"
 #include "photos/jpeg_fit.h"
+#include "photos/matrix_shaper.h"
 #include "photos/picture_header.h"
 #include "photos/plane_fit.h"
 #include "photos/reduced_jpeg.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -341,18 +343,35 @@ void turnUpright(Plane& plane, int orientation)
     plane.samples = std::move(turned);
 }
 
-// The JPEG of `planes`, upright, converted through `transform` when there is one.
-QByteArray pictureJpeg(Planes planes, int orientation, void* transform)
+// Converts pixels of three bytes (RGB) to sRGB, in place.
+using SrgbConversion = std::function<void(unsigned char* rgb, std::size_t pixels)>;
+
+// The conversion through the ICC profile `profile`: in tables for one of
+// curves and a matrix, by LittleCMS otherwise; empty when the profile
+// cannot be read.
+SrgbConversion conversionFrom(const QByteArray& profile)
+{
+    if (std::shared_ptr<const MatrixShaper> shaper = matrixShaperToSrgb(profile))
+        return [shaper](unsigned char* rgb, std::size_t pixels) { shaper->convert(rgb, pixels); };
+    if (std::shared_ptr<void> transform = transformToSrgb(profile))
+        return [transform](unsigned char* rgb, std::size_t pixels) {
+            cmsDoTransform(transform.get(), rgb, rgb, cmsUInt32Number(pixels));
+        };
+    return {};
+}
+
+// The JPEG of `planes`, upright, converted by `toSrgb` when there is one.
+QByteArray pictureJpeg(Planes planes, int orientation, const SrgbConversion& toSrgb)
 {
     if (orientation > 1)
         for (Plane& plane : planes)
             turnUpright(plane, orientation);
-    if (transform == nullptr)
+    if (!toSrgb)
         return planesJpeg(planes);
     const QSize size = planes[0].size;
     std::vector<unsigned char> rgb = rgbOf(planes);
     planes = {};
-    cmsDoTransform(transform, rgb.data(), rgb.data(), cmsUInt32Number(rgb.size() / 3));
+    toSrgb(rgb.data(), rgb.size() / 3);
     Encoding encoding;
     catchFailures(encoding.info, encoding.failure);
     if (!encodeRgb(encoding, rgb.data(), size))
@@ -392,13 +411,13 @@ std::optional<WebJpegPair> planarJpegPair(const QByteArray& path, VipsImage* hea
     const QSize target = turned ? box.transposed() : box;
     if (stored.width() >= 32 * target.width() || stored.height() >= 32 * target.height())
         return std::nullopt; // thumbnailSize() does not round such shrinks as libvips does
-    std::shared_ptr<void> transform;
+    SrgbConversion toSrgb;
     if (withProfile) {
         const void* profile = nullptr;
         size_t size = 0;
         if (vips_image_get_blob(header, VIPS_META_ICC_NAME, &profile, &size) == 0)
-            transform = transformToSrgb(QByteArray(static_cast<const char*>(profile), qsizetype(size)));
-        if (!transform)
+            toSrgb = conversionFrom(QByteArray(static_cast<const char*>(profile), qsizetype(size)));
+        if (!toSrgb)
             return std::nullopt;
     }
     Decoding decoding;
@@ -456,7 +475,7 @@ std::optional<WebJpegPair> planarJpegPair(const QByteArray& path, VipsImage* hea
     if (!decodePlanes(decoding, rows, fits.data()))
         throw damaged();
     WebJpegPair pair;
-    pair.twice = pictureJpeg(planesOf(fits, false), orientation, transform.get());
-    pair.single = single == twice ? pair.twice : pictureJpeg(planesOf(fits, true), orientation, transform.get());
+    pair.twice = pictureJpeg(planesOf(fits, false), orientation, toSrgb);
+    pair.single = single == twice ? pair.twice : pictureJpeg(planesOf(fits, true), orientation, toSrgb);
     return pair;
 }
