@@ -3,6 +3,8 @@
 #include "bench/bench_support.h"
 #include "bench/import_bench_support.h"
 #include "bench/import_floor.h"
+#include "jobs/job_runner.h"
+#include "jobs/run_and_wait.h"
 #include "photos/import_photo.h"
 #include "photos/memory_budget.h"
 #include "photos/photo_library.h"
@@ -25,9 +27,26 @@ void printDouble(const QString& root, const QString& outputs, int cores, int run
 {
     const std::vector<FloorCase> cases = floorCases(root);
     std::printf("\nThe import with the image at twice the density (2400 x 1620) against today's,\n"
-                "per photo, median of %d runs (goal: at most 1.35 x)\n\n", runs);
-    std::printf("  %-48s %9s %9s %7s %9s %9s %7s\n", "", "today", "modern", "ratio", "today", "modern", "ratio");
-    std::printf("  %-48s %9s %9s %7s %9s %9s %7s\n", "", "w workers", "", "", "1 worker", "", "");
+                "per photo, median of %d runs (goal: at most 1.35 x)\n"
+                "  vips: against today's import with its conversion through libvips' thumbnail\n"
+                "  instead (today's import, less its own conversions, plus the thumbnail's)\n\n", runs);
+    std::printf("  %-48s %9s %9s %7s %7s %9s %9s %7s %7s\n", "", "today", "modern", "ratio", "vips", "today",
+                "modern", "ratio", "vips");
+    std::printf("  %-48s %9s %9s %7s %7s %9s %9s %7s %7s\n", "", "w workers", "", "", "ratio", "1 worker", "", "",
+                "ratio");
+    // Every file of `c` converted alone on `workers` workers.
+    const auto convertAll = [](const FloorCase& c, int workers, QByteArray (*convert)(const QByteArray&)) {
+        JobRunner runner(workers);
+        JobRunner::Job job;
+        job.count = int(c.files.size());
+        job.work = [&](int index) { convert(QFile::encodeName(c.files[std::size_t(index)].path)); };
+        job.deliver = [](int) {};
+        runAndWait(runner, job);
+    };
+    const auto classic = [](const QByteArray& name) { return webJpeg(name, importBox(false)); };
+    const auto thumbnail = [](const QByteArray& name) {
+        return baselineJpeg(thumbnailPicture(name, importBox(false)).get());
+    };
     for (const FloorCase& c : cases) {
         const int n = int(c.files.size());
         const std::vector<double> ms = medianMs(runs, {
@@ -35,9 +54,15 @@ void printDouble(const QString& root, const QString& outputs, int cores, int run
                                                           [&] { importAll(c.folder, outputs, cores, true); },
                                                           [&] { importAll(c.folder, outputs, 1); },
                                                           [&] { importAll(c.folder, outputs, 1, true); },
+                                                          [&] { convertAll(c, cores, classic); },
+                                                          [&] { convertAll(c, cores, thumbnail); },
+                                                          [&] { convertAll(c, 1, classic); },
+                                                          [&] { convertAll(c, 1, thumbnail); },
                                                       });
-        std::printf("  %-48s %6.1f ms %6.1f ms %6.2f x %6.1f ms %6.1f ms %6.2f x\n", qPrintable(c.what), ms[0] / n,
-                    ms[1] / n, ms[1] / ms[0], ms[2] / n, ms[3] / n, ms[3] / ms[2]);
+        const double vipsToday = ms[0] - ms[4] + ms[5], vipsToday1 = ms[2] - ms[6] + ms[7];
+        std::printf("  %-48s %6.1f ms %6.1f ms %6.2f x %6.2f x %6.1f ms %6.1f ms %6.2f x %6.2f x\n",
+                    qPrintable(c.what), ms[0] / n, ms[1] / n, ms[1] / ms[0], ms[1] / vipsToday, ms[2] / n, ms[3] / n,
+                    ms[3] / ms[2], ms[3] / vipsToday1);
         std::fflush(stdout);
     }
     const auto image = [](const QByteArray& bytes) {

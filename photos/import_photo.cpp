@@ -1,6 +1,7 @@
 #include "photos/import_photo.h"
 
 #include "photos/fitted_size.h"
+#include "photos/jpeg_pair.h"
 #include "photos/memory_budget.h"
 #include "photos/photo_library.h"
 #include "photos/picture_header.h"
@@ -116,13 +117,13 @@ QSize uprightSize(VipsImage* header)
     return vips_image_get_orientation_swap(header) ? stored.transposed() : stored;
 }
 
-// The photo's share of `budget` for a decode fitted within `box`, once its
-// header showed it can be decoded at all.
-DecodeBudget::Share reserved(VipsImage* header, const QByteArray& source, QSize box, DecodeBudget& budget,
-                             const std::function<bool()>& cancelled)
+// The photo's share of `budget` for its decode and `held` bytes more, once
+// its header showed it can be decoded at all.
+DecodeBudget::Share reservedBeside(VipsImage* header, const QByteArray& source, qint64 held, DecodeBudget& budget,
+                                   const std::function<bool()>& cancelled)
 {
     checkDecodable(header);
-    const qint64 cost = decodeCost(decodeShapeOf(header, source)) + fittedPictureCost(box);
+    const qint64 cost = decodeCost(decodeShapeOf(header, source)) + held;
     std::optional<DecodeBudget::Share> share = budget.reserve(cost, cancelled);
     if (!share)
         throw UnreadablePhoto(
@@ -132,6 +133,13 @@ DecodeBudget::Share reserved(VipsImage* header, const QByteArray& source, QSize 
                 .arg((cost + megabyte - 1) / megabyte)
                 .arg(budget.bytes() / megabyte));
     return std::move(*share);
+}
+
+// The photo's share of `budget` for a decode fitted within `box`.
+DecodeBudget::Share reserved(VipsImage* header, const QByteArray& source, QSize box, DecodeBudget& budget,
+                             const std::function<bool()>& cancelled)
+{
+    return reservedBeside(header, source, fittedPictureCost(box), budget, cancelled);
 }
 
 } // namespace
@@ -150,9 +158,16 @@ WebJpegPair webJpegPair(const QByteArray& source, QSize box, DecodeBudget& budge
                         const std::function<bool()>& cancelled)
 {
     const VipsImagePtr header = openPictureHeader(source);
-    const DecodeBudget::Share share = reserved(header.get(), source, doubleBox(box), budget, cancelled);
-    // Written twice and reduced once: held whole, rather than decoded again for each.
+    checkDecodable(header.get());
     const bool withProfile = hasFittingProfile(header.get());
+    std::optional<DecodeBudget::Share> share;
+    if (std::optional<WebJpegPair> pair =
+            planarJpegPair(source, header.get(), box, withProfile, [&](qint64 held) {
+                share.emplace(reservedBeside(header.get(), source, held, budget, cancelled));
+            }))
+        return std::move(*pair);
+    share.emplace(reserved(header.get(), source, doubleBox(box), budget, cancelled));
+    // Written twice and reduced once: held whole, rather than decoded again for each.
     std::optional<VipsImagePtr> reduced = reducedJpegPicture(source, header.get(), doubleBox(box), withProfile);
     const VipsImagePtr held(reduced ? reduced->release()
                                     : vips_image_copy_memory(srgb(fitted(source, doubleBox(box), withProfile)).get()));

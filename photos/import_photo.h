@@ -64,11 +64,13 @@ struct WebJpegPair {
     QByteArray twice;  // fitted within doubleBox() of it
 };
 
-// webJpeg() at doubleBox(box), and from the very same pixels, held in
-// memory, the photo reduced into `box`: a second decode of a camera's photo
-// would cost as much as the first. The reduced one has the size webJpeg()
-// gives in `box` and the same quality, not the same bytes. Its share of
-// `budget` also counts the picture held (doubleDensityCost()). Throws as
+// The photo as webJpeg() writes it, fitted within doubleBox(box) and
+// within `box`, from one decode: a second decode of a camera's photo would
+// cost as much as the first. Both have the sizes webJpeg() gives in their
+// boxes and its quality, not its bytes. A JPEG in YCbCr goes through
+// planarJpegPair(); any other photo is fitted once in the double box,
+// held in memory and reduced from there. Its share of `budget` also counts
+// what is held (heldPairBytes(), or fittedPictureCost()). Throws as
 // webJpeg().
 WebJpegPair webJpegPair(const QByteArray& source, QSize box, DecodeBudget& budget,
                         const std::function<bool()>& cancelled);

@@ -21,14 +21,14 @@ double lanczos3(double t)
 
 } // namespace
 
-std::vector<lanczos::Taps> LanczosFit::tapsFor(int from, int to, double scale, std::size_t multiple)
+std::vector<lanczos::Taps> LanczosFit::tapsFor(int from, int to, double scale, std::size_t multiple, double offset)
 {
     const double support = lobes * scale;
     std::vector<lanczos::Taps> taps(static_cast<std::size_t>(to));
     std::vector<double> weights;
     std::vector<int16_t> fixed;
     for (int x = 0; x < to; ++x) {
-        const double centre = (x + 0.5) * scale - 0.5;
+        const double centre = (x + 0.5) * scale - 0.5 + offset;
         const int low = int(std::floor(centre - support)) + 1, high = int(std::ceil(centre + support)) - 1;
         const int first = std::clamp(low, 0, from - 1), last = std::clamp(high, 0, from - 1);
         weights.assign(std::size_t(last - first + 1), 0.0);

@@ -40,11 +40,13 @@ public:
     // whole once every input row went in.
     std::vector<unsigned char>& pixels() { return out_; }
 
-private:
     // Each output position's filter; `multiple` the number of weights it
-    // is padded to a multiple of.
-    static std::vector<lanczos::Taps> tapsFor(int from, int to, double scale, std::size_t multiple);
+    // is padded to a multiple of; centred as the class centres them, or
+    // `offset` input positions further.
+    static std::vector<lanczos::Taps> tapsFor(int from, int to, double scale, std::size_t multiple,
+                                              double offset = 0.0);
 
+private:
     void emitRow(int y);
 
     QSize from_, to_;

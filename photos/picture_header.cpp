@@ -4,6 +4,7 @@
 #include "photos/photo_library.h"
 #include "photos/unreadable_photo.h"
 
+#include <cstring>
 #include <unistd.h>
 
 VipsImagePtr openPictureHeader(const QByteArray& name)
@@ -21,4 +22,12 @@ VipsImagePtr openPictureHeader(const QByteArray& name)
     if (image == nullptr)
         throw UnreadablePhoto(QStringLiteral("image endommagée"));
     return VipsImagePtr(image);
+}
+
+bool isJpegHeader(VipsImage* header)
+{
+    const char* loader = nullptr;
+    return vips_image_get_typeof(header, VIPS_META_LOADER) != 0 &&
+           vips_image_get_string(header, VIPS_META_LOADER, &loader) == 0 && loader != nullptr &&
+           std::strncmp(loader, "jpegload", 8) == 0;
 }

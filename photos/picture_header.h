@@ -10,3 +10,6 @@
 // "fichier illisible", "format d'image non reconnu" or "image endommagée".
 // `path` is in the file system's bytes.
 VipsImagePtr openPictureHeader(const QByteArray& path);
+
+// Whether libvips reads the picture whose header is `header` as a JPEG.
+bool isJpegHeader(VipsImage* header);

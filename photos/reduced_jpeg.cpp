@@ -1,24 +1,16 @@
 #include "photos/reduced_jpeg.h"
 
 #include "photos/jpeg_fit.h"
+#include "photos/picture_header.h"
 #include "photos/profile_conversion.h"
 #include "photos/unreadable_photo.h"
 
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <utility>
 
 namespace {
-
-bool isJpeg(VipsImage* header)
-{
-    const char* loader = nullptr;
-    return vips_image_get_typeof(header, VIPS_META_LOADER) != 0 &&
-           vips_image_get_string(header, VIPS_META_LOADER, &loader) == 0 && loader != nullptr &&
-           std::strncmp(loader, "jpegload", 8) == 0;
-}
 
 // Replaces `image` by what `operation` makes of it.
 template <typename Operation>
@@ -30,12 +22,13 @@ void apply(VipsImagePtr& image, Operation operation)
     image.reset(out);
 }
 
+} // namespace
+
 using Conversion = std::shared_ptr<const ProfileConversion>;
 
-// The conversion from the ICC profile `profile` to sRGB, or null when a
-// profile cannot be read. Making one costs more than converting a fitted
-// picture with it, and photos share a handful of profiles: the last few
-// made are kept, each serving several threads at once.
+// Making a conversion costs more than converting a fitted picture with it,
+// and photos share a handful of profiles: the last few made are kept, each
+// serving several threads at once.
 Conversion conversionToSrgb(const QByteArray& profile)
 {
     constexpr std::size_t kept = 8;
@@ -55,20 +48,23 @@ Conversion conversionToSrgb(const QByteArray& profile)
     return made;
 }
 
-} // namespace
+bool isFittedAsLibvipsDoes(VipsImage* header, QSize box)
+{
+    const QSize stored(vips_image_get_width(header), vips_image_get_height(header));
+    const QSize target = vips_image_get_orientation_swap(header) ? box.transposed() : box;
+    // thumbnailSize() does not round shrinks of 32 and more as libvips does.
+    return isJpegHeader(header) && stored.width() < 32 * target.width() && stored.height() < 32 * target.height();
+}
 
 std::optional<VipsImagePtr> reducedJpegPicture(const QByteArray& source, VipsImage* header, QSize box,
                                                bool withProfile)
 {
     const int bands = vips_image_get_bands(header);
-    if (!isJpeg(header) || vips_image_get_interpretation(header) == VIPS_INTERPRETATION_CMYK ||
+    if (!isFittedAsLibvipsDoes(header, box) || vips_image_get_interpretation(header) == VIPS_INTERPRETATION_CMYK ||
         (bands != 3 && bands != 1) || (withProfile && bands == 1))
         return std::nullopt;
     const QSize stored(vips_image_get_width(header), vips_image_get_height(header));
     const bool turned = vips_image_get_orientation_swap(header);
-    const QSize target = turned ? box.transposed() : box;
-    if (stored.width() >= 32 * target.width() || stored.height() >= 32 * target.height())
-        return std::nullopt; // thumbnailSize() does not round such shrinks as libvips does
     const QSize fit = thumbnailSize(stored, turned, box);
     std::optional<std::vector<unsigned char>> pixels = fittedJpeg(source, fit);
     if (!pixels)

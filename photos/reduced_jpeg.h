@@ -5,7 +5,14 @@
 #include <QByteArray>
 #include <QSize>
 
+#include <memory>
+
+class ProfileConversion;
 #include <optional>
+
+// Whether `header` is a JPEG's whose size in `box` thumbnailSize() gives as
+// libvips' thumbnail does, as the import's own JPEG paths need.
+bool isFittedAsLibvipsDoes(VipsImage* header, QSize box);
 
 // The photo `source`, a JPEG whose header libvips read as `header`, fitted
 // within `box` from libjpeg's own reduced decode (fittedJpeg()), turned
@@ -25,3 +32,8 @@ QSize reducedJpegSize(VipsImage* header, QSize box);
 // libvips' own sRGB ICC profile, the one photos are converted to: empty
 // when libvips cannot give it.
 const QByteArray& srgbProfile();
+
+// The conversion from the ICC profile `profile` to srgbProfile(), eight-bit
+// RGB in and out, as reducedJpegPicture() converts with it; null when a
+// profile cannot be read. Safe to use from several threads at once.
+std::shared_ptr<const ProfileConversion> conversionToSrgb(const QByteArray& profile);

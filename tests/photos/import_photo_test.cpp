@@ -1,4 +1,5 @@
 #include "photos/import_photo.h"
+#include "photos/jpeg_pair.h"
 #include "photos/unreadable_photo.h"
 #include "tests/photos/photo_fixtures.h"
 #include "tests/support/files.h"
@@ -78,6 +79,17 @@ QString reasonFor(const QString& source, const QString& target)
     return {};
 }
 
+// The same for the photo at two densities.
+QString pairReasonFor(const QString& source)
+{
+    try {
+        webJpegPair(QFile::encodeName(source), importBox(false), processDecodeBudget(), {});
+    } catch (const UnreadablePhoto& unreadable) {
+        return unreadable.message();
+    }
+    return {};
+}
+
 } // namespace
 
 TEST(ImportPhoto, TurnsEachOrientationUpright)
@@ -105,6 +117,20 @@ TEST(ImportPhoto, TurnsEachOrientationUpright)
         for (const auto& mark : marks)
             EXPECT_TRUE(near(out.at(mark.point.x(), mark.point.y()), mark.colour))
                 << mark.point.x() << "," << mark.point.y() << ": " << show(out.at(mark.point.x(), mark.point.y()));
+
+        // The pair, reduced to half in the box, turned alike.
+        const WebJpegPair pair = webJpegPair(QFile::encodeName(source), upright / 2, processDecodeBudget(), {});
+        for (const auto& [jpeg, scale] : {std::pair{pair.twice, 1}, std::pair{pair.single, 2}}) {
+            writeBytes(target, jpeg);
+            const Decoded fitted = decode(target);
+            ASSERT_EQ(fitted.size, upright / scale);
+            for (const auto& mark : marks) {
+                const QPoint point = mark.point / scale;
+                EXPECT_TRUE(near(fitted.at(point.x(), point.y()), mark.colour))
+                    << "1 / " << scale << " " << point.x() << "," << point.y() << ": "
+                    << show(fitted.at(point.x(), point.y()));
+            }
+        }
     }
 }
 
@@ -272,6 +298,7 @@ TEST(ImportPhoto, PhotoThatCannotBeReadGivesItsReason)
         const QString target = dir.filePath(QStringLiteral("out-") + c.name);
         EXPECT_EQ(reasonFor(source, target), c.reason);
         EXPECT_FALSE(QFile::exists(target));
+        EXPECT_EQ(pairReasonFor(source), c.reason);
     }
     EXPECT_EQ(reasonFor(dir.filePath("vanished.jpg"), dir.filePath("out.jpg")), "fichier illisible");
     // Neither a folder nor a named pipe is read, and the pipe does not hold the import.
@@ -279,6 +306,8 @@ TEST(ImportPhoto, PhotoThatCannotBeReadGivesItsReason)
     EXPECT_EQ(reasonFor(dir.filePath("folder.jpg"), dir.filePath("out.jpg")), "fichier illisible");
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.jpg")).constData(), 0600), 0);
     EXPECT_EQ(reasonFor(dir.filePath("pipe.jpg"), dir.filePath("out.jpg")), "fichier illisible");
+    for (const char* name : {"vanished.jpg", "folder.jpg", "pipe.jpg"})
+        EXPECT_EQ(pairReasonFor(dir.filePath(name)), "fichier illisible") << name;
 
     // Just within the bound, a picture is decoded: here its missing rows come out grey.
     writeBytes(dir.filePath("large.jpg"), withDeclaredSize(jpeg, 14000, 14000));
@@ -357,12 +386,21 @@ TEST(ImportPhoto, AProfileThatDoesNotFitThePixelsIsIgnored)
         const Decoded out = decode(dir.filePath("out.jpg"));
         EXPECT_TRUE(near(out.at(8, 16), c.left, 6)) << show(out.at(8, 16));
         EXPECT_TRUE(near(out.at(56, 16), c.right, 6)) << show(out.at(56, 16));
+        writeBytes(dir.filePath("pair.jpg"), webJpegPair(QFile::encodeName(source), {32, 16}, processDecodeBudget(), {}).single);
+        const Decoded half = decode(dir.filePath("pair.jpg"));
+        EXPECT_TRUE(near(half.at(4, 8), c.left, 6)) << show(half.at(4, 8));
+        EXPECT_TRUE(near(half.at(28, 8), c.right, 6)) << show(half.at(28, 8));
     }
     // A profile that fits is still followed: P3's (200, 100, 50) is sRGB's (215, 93, 31).
     savePicture(solidPicture(64, 32, {200, 100, 50}).get(), dir.filePath("p3.jpg"), "[Q=95]");
     writeBytes(dir.filePath("p3.jpg"), withIccSegment(readBytes(dir.filePath("p3.jpg")), builtInProfile("p3")));
     importPhoto(dir.filePath("p3.jpg"), dir.filePath("out.jpg"), importBox(false));
     EXPECT_TRUE(near(decode(dir.filePath("out.jpg")).at(8, 16), {215, 93, 31}, 5));
+    const WebJpegPair pair = webJpegPair(QFile::encodeName(dir.filePath("p3.jpg")), {32, 16}, processDecodeBudget(), {});
+    for (const QByteArray& jpeg : {pair.twice, pair.single}) {
+        writeBytes(dir.filePath("pair.jpg"), jpeg);
+        EXPECT_TRUE(near(decode(dir.filePath("pair.jpg")).at(8, 8), {215, 93, 31}, 5));
+    }
 }
 
 TEST(ImportPhoto, CmykWithAProfileThatDoesNotFitIsReadAsTheDefaultCmyk)
@@ -428,9 +466,9 @@ TEST(ImportPhoto, ACancelEndsTheWaitForMemoryWithoutReadingThePhoto)
     EXPECT_FALSE(webJpeg(source, importBox(false), budget, [] { return false; }).isEmpty());
 }
 
-// The photo at two densities from one decode: the one at twice the density
-// is webJpeg()'s in the double box, byte for byte; the smaller one, reduced
-// from it, has the size webJpeg() gives in the box and its colours.
+// The photo at two densities from one decode: each has the size webJpeg()
+// gives in its box, its colours where they belong once upright, and its
+// segments (their quality is checked against references apart).
 TEST(ImportPhoto, APairIsThePhotoFittedInTheBoxAndInTwiceTheBox)
 {
     struct Case {
@@ -469,15 +507,16 @@ TEST(ImportPhoto, APairIsThePhotoFittedInTheBoxAndInTwiceTheBox)
         const QByteArray name = QFile::encodeName(source);
         const QSize box = importBox(c.withComments);
         const WebJpegPair pair = webJpegPair(name, box, processDecodeBudget(), {});
-        EXPECT_EQ(pair.twice, webJpeg(name, doubleBox(box)));
         writeBytes(dir.filePath("single.jpg"), pair.single);
         writeBytes(dir.filePath("twice.jpg"), pair.twice);
-        const QByteArray classic = webJpeg(name, box);
+        const QByteArray classic = webJpeg(name, box), classicTwice = webJpeg(name, doubleBox(box));
         writeBytes(dir.filePath("classic.jpg"), classic);
+        writeBytes(dir.filePath("classic-twice.jpg"), classicTwice);
         const Decoded single = decode(dir.filePath("single.jpg")), twice = decode(dir.filePath("twice.jpg"));
         EXPECT_EQ(single.size, c.single);
         EXPECT_EQ(single.size, decode(dir.filePath("classic.jpg")).size);
         EXPECT_EQ(twice.size, c.twice);
+        EXPECT_EQ(twice.size, decode(dir.filePath("classic-twice.jpg")).size);
         // Upright: the left half of the stored picture is the top once turned.
         const bool turned = c.orientation == 6;
         for (const Decoded* out : {&single, &twice}) {
@@ -489,6 +528,7 @@ TEST(ImportPhoto, APairIsThePhotoFittedInTheBoxAndInTwiceTheBox)
         }
         // Baseline, no metadata: the very segments of the photo fitted directly.
         EXPECT_EQ(jpegMarkers(pair.single), jpegMarkers(classic));
+        EXPECT_EQ(jpegMarkers(pair.twice), jpegMarkers(classicTwice));
     }
 }
 
@@ -502,8 +542,11 @@ TEST(ImportPhoto, TheImageAtTwiceTheDensityCountsInTheBudget)
     EXPECT_EQ(fittedPictureCost(importBox(false)), 0);
     EXPECT_EQ(fittedPictureCost(importBox(true)), 0);
     EXPECT_GE(fittedPictureCost(doubleBox(importBox(false))), qint64(2400) * 1620 * 3);
+    // A JPEG's pair holds its planes: a byte and a half a pixel.
+    EXPECT_GE(heldPairBytes(importBox(false), false), qint64(2400) * 1620 * 3 / 2);
+    EXPECT_GE(heldPairBytes(importBox(false), true), heldPairBytes(importBox(false), false) + qint64(2400) * 1620 * 3);
     // The photo alone: 8 MiB and 1,500 rows of 4,000 pixels, 25 MiB.
-    DecodeBudget budget(40 << 20);
+    DecodeBudget budget(36 << 20);
     EXPECT_FALSE(webJpeg(source, importBox(false), budget, {}).isEmpty());
     for (const auto& decodeTwice : std::vector<std::function<void()>>{
              [&] { webJpegPair(source, importBox(false), budget, {}); },

@@ -285,7 +285,8 @@ TEST_F(QualityBound, TheImportsPicturesComeWithinTheBoundOfTodaysAndWorseOnesDoN
 }
 
 // The modern presentation's pair: the image at twice the density, and the
-// one in the box reduced from it.
+// one in the box reduced from it, which also comes within the bound of the
+// classic import's own picture in the box.
 TEST_F(QualityBound, TheModernPresentationsPairComesWithinTheBoundOfTodaysPictures)
 {
     for (const Case& c : cases) {
@@ -305,6 +306,11 @@ TEST_F(QualityBound, TheModernPresentationsPairComesWithinTheBoundOfTodaysPictur
             const char* what = box == c.box ? "pair, in the box" : "pair, at 2x";
             std::printf("%s\n", row(what, figures, todays).c_str());
             EXPECT_TRUE(withinBound(figures, todays)) << row(what, figures, todays);
+            if (box == c.box) {
+                const Figures classic = figuresOf(webJpeg(original, box), references);
+                std::printf("%s\n", row("against classic", figures, classic).c_str());
+                EXPECT_TRUE(withinBound(figures, classic)) << row("against classic", figures, classic);
+            }
         }
     }
 }

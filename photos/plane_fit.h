@@ -1,0 +1,54 @@
+#pragma once
+
+#include "photos/lanczos_fit.h"
+
+#include <QPointF>
+#include <QSize>
+
+#include <cstdint>
+#include <vector>
+
+// One plane of 8-bit samples (a JPEG's luma, or one of its colour planes)
+// made smaller by the Lanczos filter of LanczosFit, placed as it places it:
+// rows go in from the top, through the vertical filter first, so that only
+// as many input rows as it spans are held; the fitted rows are kept, whole
+// once every input row went in, and can be read as soon as each is made.
+class PlaneFit {
+public:
+    // `to` no larger than `from` either way, neither empty; scales of 1 or
+    // more, the true number of input samples per output sample each way;
+    // output samples centred `offset` input samples further each way than
+    // LanczosFit centres them.
+    PlaneFit(QSize from, QSize to, double xScale, double yScale, QPointF offset = {},
+             const lanczos::Kernels& kernels = lanczos::machineKernels().front());
+
+    // The next input row, `from.width()` samples.
+    void addRow(const unsigned char* row);
+
+    // Output rows made so far, and one of them.
+    int rowsMade() const { return emitted_; }
+    const unsigned char* row(int y) const { return out_.data() + std::size_t(y) * std::size_t(to_.width()); }
+
+    QSize size() const { return to_; }
+
+    // `to.width()` x `to.height()` samples, row after row.
+    std::vector<unsigned char>& samples() { return out_; }
+
+private:
+    void emitRow(int y);
+
+    QSize from_, to_;
+    lanczos::Kernels kernels_;
+    int span_ = 0;                    // input rows one output row reads, at most
+    std::size_t stride_ = 0;          // bytes of a held row, which the vertical filter goes through
+    std::vector<unsigned char> held_; // the last span_ input rows, in turn
+    std::vector<lanczos::Taps> rows_;
+    std::vector<const unsigned char*> rowsRead_; // those one output row reads
+    int columnTaps_ = 0;              // weights of every output column, a multiple of 8
+    std::vector<int> columnFirst_;    // the first input sample each output column reads
+    std::vector<int16_t> columnWeights_;
+    std::vector<int16_t> middle_;     // one row through the vertical filter, in 1 / 64
+    std::vector<unsigned char> madeRow_; // one output row, padded to whole groups of four
+    std::vector<unsigned char> out_;
+    int received_ = 0, emitted_ = 0;
+};
