@@ -11,6 +11,7 @@
 #include "photos/profile_conversion.h"
 #include "photos/reduced_jpeg.h"
 #include "photos/unreadable_photo.h"
+#include "photos/upright_pixels.h"
 
 #include <algorithm>
 #include <array>
@@ -315,33 +316,6 @@ std::vector<unsigned char> rgbOf(const Planes& planes)
     return rgb;
 }
 
-// The plane turned upright by the EXIF `orientation`.
-void turnUpright(Plane& plane, int orientation)
-{
-    std::vector<unsigned char> turned;
-    {
-        const VipsImagePtr stored(vips_image_new_from_memory(plane.samples.data(), plane.samples.size(),
-                                                             plane.size.width(), plane.size.height(), 1,
-                                                             VIPS_FORMAT_UCHAR));
-        if (!stored)
-            throw damaged();
-        vips_image_set_int(stored.get(), VIPS_META_ORIENTATION, orientation);
-        VipsImage* out = nullptr;
-        if (vips_autorot(stored.get(), &out, nullptr) != 0)
-            throw damaged();
-        const VipsImagePtr upright(out);
-        size_t bytes = 0;
-        const std::unique_ptr<void, decltype(&g_free)> samples(vips_image_write_to_memory(upright.get(), &bytes),
-                                                               g_free);
-        if (!samples)
-            throw damaged();
-        plane.size = QSize(vips_image_get_width(upright.get()), vips_image_get_height(upright.get()));
-        const auto* first = static_cast<const unsigned char*>(samples.get());
-        turned.assign(first, first + bytes);
-    }
-    plane.samples = std::move(turned);
-}
-
 using SrgbConversion = std::shared_ptr<const ProfileConversion>;
 
 // The JPEG of `planes`, upright, converted by `toSrgb` when there is one.
@@ -349,7 +323,7 @@ QByteArray pictureJpeg(Planes planes, int orientation, const SrgbConversion& toS
 {
     if (orientation > 1)
         for (Plane& plane : planes)
-            turnUpright(plane, orientation);
+            plane.size = turnUpright(plane.samples, plane.size, 1, orientation);
     if (!toSrgb)
         return planesJpeg(planes);
     const QSize size = planes[0].size;

@@ -4,25 +4,12 @@
 #include "photos/picture_header.h"
 #include "photos/profile_conversion.h"
 #include "photos/unreadable_photo.h"
+#include "photos/upright_pixels.h"
 
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <utility>
-
-namespace {
-
-// Replaces `image` by what `operation` makes of it.
-template <typename Operation>
-void apply(VipsImagePtr& image, Operation operation)
-{
-    VipsImage* out = nullptr;
-    if (operation(image.get(), &out) != 0)
-        throw UnreadablePhoto(QStringLiteral("image endommagée"));
-    image.reset(out);
-}
-
-} // namespace
 
 using Conversion = std::shared_ptr<const ProfileConversion>;
 
@@ -83,14 +70,13 @@ std::optional<VipsImagePtr> reducedJpegPicture(const QByteArray& source, VipsIma
             return std::nullopt;
         conversion->convert(pixels->data(), pixels->size() / 3);
     }
-    VipsImagePtr image(
-        vips_image_new_from_memory_copy(pixels->data(), pixels->size(), fit.width(), fit.height(), 3, VIPS_FORMAT_UCHAR));
+    // Turned once small, where a turn costs next to nothing.
+    const QSize upright = turnUpright(*pixels, fit, 3, vips_image_get_orientation(header));
+    VipsImagePtr image(vips_image_new_from_memory_copy(pixels->data(), pixels->size(), upright.width(),
+                                                       upright.height(), 3, VIPS_FORMAT_UCHAR));
     if (!image)
         throw UnreadablePhoto(QStringLiteral("image endommagée"));
     image->Type = VIPS_INTERPRETATION_sRGB;
-    // Turned once small, where a turn costs next to nothing.
-    vips_image_set_int(image.get(), VIPS_META_ORIENTATION, vips_image_get_orientation(header));
-    apply(image, [](VipsImage* in, VipsImage** out) { return vips_autorot(in, out, nullptr); });
     return image;
 }
 
