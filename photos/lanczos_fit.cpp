@@ -86,22 +86,14 @@ void LanczosFit::addRows(int count)
 {
     received_ = std::min(from_.height(), received_ + count);
     // An output row is made once the last input row it reads has come.
-    while (emitted_ < to_.height()) {
-        const lanczos::Taps& row = rows_[std::size_t(emitted_)];
-        if (std::min(from_.height(), row.first + int(row.pairs.size() * 2)) > received_)
-            break;
+    while (emitted_ < to_.height() && lanczos::rowReady(rows_[std::size_t(emitted_)], received_, from_.height()))
         emitRow(emitted_++);
-    }
 }
 
 void LanczosFit::emitRow(int y)
 {
     const lanczos::Taps& taps = rows_[std::size_t(y)];
-    // The input rows first + i; the weights of nothing past the last row read that last one again.
-    for (std::size_t i = 0; i < taps.pairs.size() * 2; ++i) {
-        const int row = std::min(taps.first + int(i), from_.height() - 1);
-        rowsRead_[i] = held_.data() + rowBytes_ * std::size_t(row % heldRows_);
-    }
+    lanczos::pointRowsRead(taps, from_.height(), held_.data(), rowBytes_, heldRows_, rowsRead_.data());
     kernels_.vertical(rowsRead_.data(), taps.pairs.data(), taps.pairs.size(), rowBytes_, middle_.data());
     kernels_.horizontal(middle_.data(), middlePixels_, scratch_.data(), columns_.data(), columns_.size(),
                         out_.data() + std::size_t(y) * std::size_t(to_.width()) * 3);

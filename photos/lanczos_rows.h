@@ -27,6 +27,26 @@ struct Taps {
     std::vector<int32_t> pairs;
 };
 
+// Whether the output row of `taps` can be made once `received` of the
+// `height` input rows came: the last one it reads is in.
+inline bool rowReady(const Taps& taps, int received, int height)
+{
+    const int last = taps.first + int(taps.pairs.size() * 2);
+    return (last < height ? last : height) <= received;
+}
+
+// Points `read` at the input rows the output row of `taps` weighs, among
+// `held`: `heldRows` rows of `rowBytes`, input row r at r % heldRows. The
+// weights of nothing past the last of the `height` rows read that last one again.
+inline void pointRowsRead(const Taps& taps, int height, const unsigned char* held, std::size_t rowBytes, int heldRows,
+                          const unsigned char** read)
+{
+    for (std::size_t i = 0; i < taps.pairs.size() * 2; ++i) {
+        const int row = taps.first + int(i) < height ? taps.first + int(i) : height - 1;
+        read[i] = held + rowBytes * std::size_t(row % heldRows);
+    }
+}
+
 struct Kernels {
     const char* name;
     // `bytes` (a multiple of 32) of the rows rows[0], rows[1], ... weighed

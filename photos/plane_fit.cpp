@@ -93,22 +93,14 @@ void PlaneFit::addRow(const unsigned char* row)
         return;
     std::memcpy(held_.data() + stride_ * std::size_t(received_ % span_), row, std::size_t(from_.width()));
     ++received_;
-    while (emitted_ < to_.height()) {
-        const lanczos::Taps& taps = rows_[std::size_t(emitted_)];
-        if (std::min(from_.height(), taps.first + int(taps.pairs.size() * 2)) > received_)
-            break;
+    while (emitted_ < to_.height() && lanczos::rowReady(rows_[std::size_t(emitted_)], received_, from_.height()))
         emitRow(emitted_++);
-    }
 }
 
 void PlaneFit::emitRow(int y)
 {
     const lanczos::Taps& taps = rows_[std::size_t(y)];
-    // The input rows first + i; the weights of nothing past the last row read that last one again.
-    for (std::size_t i = 0; i < taps.pairs.size() * 2; ++i) {
-        const int row = std::min(taps.first + int(i), from_.height() - 1);
-        rowsRead_[i] = held_.data() + stride_ * std::size_t(row % span_);
-    }
+    lanczos::pointRowsRead(taps, from_.height(), held_.data(), stride_, span_, rowsRead_.data());
     int16_t* middle = middle_.data();
     kernels_.vertical(rowsRead_.data(), taps.pairs.data(), taps.pairs.size(), stride_, middle);
 #if defined(__SSE2__)
