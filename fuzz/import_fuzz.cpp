@@ -1,5 +1,5 @@
-// Any bytes as a photo file: the import either makes its JPEG or refuses the
-// photo with a reason, the ZIP's count of GPS positions answers yes or no,
+// Any bytes as a photo file: the import either makes its JPEG (and, for the
+// modern presentation, its pair at both sizes) or refuses the photo with a reason, the ZIP's count of GPS positions answers yes or no,
 // and neither crashes, hangs or reads out of bounds.
 #include "photos/gps_position.h"
 #include "photos/import_photo.h"
@@ -25,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hasGpsPosition(QFile::encodeName(path));
     try {
         webJpeg(QFile::encodeName(path), importBox(false));
+    } catch (const UnreadablePhoto&) {
+    }
+    try {
+        webJpegPair(QFile::encodeName(path), importBox(false), processDecodeBudget(), {});
     } catch (const UnreadablePhoto&) {
     }
     return 0;
