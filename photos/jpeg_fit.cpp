@@ -1,10 +1,8 @@
-// libjpeg reports fatal errors through a callback that must not return, so
-// they leave by longjmp. The functions holding a setjmp are kept to C: no
-// object with a destructor lives in them, none of them is on the stack when
-// libjpeg jumps, and no local changed after setjmp is read after the jump.
+// The functions holding a setjmp are kept to C, as photos/jpeg_failure.h says.
 #include "photos/jpeg_fit.h"
 
 #include "photos/file_bytes.h"
+#include "photos/jpeg_failure.h"
 #include "photos/lanczos_fit.h"
 #include "photos/unreadable_photo.h"
 
@@ -15,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <jerror.h>
 #include <jpeglib.h>
 
 namespace {
@@ -31,8 +28,7 @@ constexpr int rowsAtOnce = 8;
 // What libjpeg and its callbacks share for one decoding.
 struct JpegSession {
     jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    std::jmp_buf failure{};
+    JpegFailure failure;
     bool created = false;
     ~JpegSession()
     {
@@ -40,25 +36,6 @@ struct JpegSession {
             jpeg_destroy_decompress(&info);
     }
 };
-
-JpegSession& sessionOf(j_common_ptr info)
-{
-    return *static_cast<JpegSession*>(info->client_data);
-}
-
-[[noreturn]] void fail(j_common_ptr info)
-{
-    std::longjmp(sessionOf(info).failure, 1);
-}
-
-// A picture cut short fails; other warnings (damaged data libjpeg gets past,
-// a picture whose data ends before its declared size) do not, as libvips
-// reads them.
-void warnOnCut(j_common_ptr info, int level)
-{
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
-        std::longjmp(sessionOf(info).failure, 1);
-}
 
 // The reduction (8 for 1/8) whose decoded picture still covers `fit`
 // leftToFilter times, both ways.
@@ -78,7 +55,7 @@ unsigned reductionFor(const jpeg_decompress_struct& info, QSize fit)
 bool start(JpegSession& session, const QByteArray& bytes, QSize fit, bool& taken)
 {
     jpeg_decompress_struct& info = session.info;
-    if (setjmp(session.failure))
+    if (setjmp(session.failure.jump))
         return false;
     jpeg_create_decompress(&info);
     session.created = true;
@@ -100,7 +77,7 @@ bool start(JpegSession& session, const QByteArray& bytes, QSize fit, bool& taken
 bool readRows(JpegSession& session, LanczosFit& fit)
 {
     jpeg_decompress_struct& info = session.info;
-    if (setjmp(session.failure))
+    if (setjmp(session.failure.jump))
         return false;
     JSAMPROW pointers[rowsAtOnce];
     while (info.output_scanline < info.output_height) {
@@ -141,11 +118,6 @@ std::optional<QByteArray> wholeFile(const QByteArray& path)
     return whole ? std::optional<QByteArray>(bytes) : std::nullopt;
 }
 
-UnreadablePhoto damaged()
-{
-    return UnreadablePhoto(QStringLiteral("image endommagée"));
-}
-
 } // namespace
 
 QSize thumbnailSize(QSize stored, bool turned, QSize box)
@@ -170,13 +142,10 @@ std::optional<std::vector<unsigned char>> fittedJpeg(const QByteArray& path, QSi
     if (!bytes)
         throw UnreadablePhoto(QStringLiteral("fichier illisible"));
     JpegSession session;
-    session.info.err = jpeg_std_error(&session.errors);
-    session.errors.error_exit = fail;
-    session.errors.emit_message = warnOnCut;
-    session.info.client_data = &session;
+    catchJpegFailures(reinterpret_cast<j_common_ptr>(&session.info), session.failure);
     bool taken = false;
     if (!start(session, *bytes, fit, taken))
-        throw damaged();
+        throw damagedJpeg();
     if (!taken)
         return std::nullopt;
     const jpeg_decompress_struct& info = session.info;
@@ -187,6 +156,6 @@ std::optional<std::vector<unsigned char>> fittedJpeg(const QByteArray& path, QSi
     LanczosFit fitting(decoded, fit, int(info.image_width) / reduction / fit.width(),
                        int(info.image_height) / reduction / fit.height(), rowsAtOnce);
     if (!readRows(session, fitting))
-        throw damaged();
+        throw damagedJpeg();
     return std::move(fitting.pixels());
 }

@@ -1,10 +1,8 @@
-// libjpeg reports fatal errors through a callback that must not return, so
-// they leave by longjmp. The functions holding a setjmp are kept to C: no
-// object with a destructor lives in them, none of them is on the stack when
-// libjpeg jumps, and no local changed after setjmp is read after the jump.
+// The functions holding a setjmp are kept to C, as photos/jpeg_failure.h says.
 #include "photos/jpeg_pair.h"
 
 #include "photos/file_bytes.h"
+#include "photos/jpeg_failure.h"
 #include "photos/jpeg_fit.h"
 #include "photos/picture_header.h"
 #include "photos/plane_fit.h"
@@ -25,7 +23,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include <jerror.h>
 #include <jpeglib.h>
 
 namespace {
@@ -33,38 +30,9 @@ namespace {
 constexpr int quality = 88;
 constexpr int planeCount = 3;
 
-// Where libjpeg's fatal errors jump to.
-struct Failure {
-    jpeg_error_mgr errors{};
-    std::jmp_buf jump{};
-};
-
-[[noreturn]] void fail(j_common_ptr info)
-{
-    std::longjmp(static_cast<Failure*>(info->client_data)->jump, 1);
-}
-
-// A picture cut short fails; other warnings (damaged data libjpeg gets past,
-// a picture whose data ends before its declared size) do not, as libvips
-// reads them.
-void warnOnCut(j_common_ptr info, int level)
-{
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
-        fail(info);
-}
-
-template <typename Info>
-void catchFailures(Info& info, Failure& failure)
-{
-    info.err = jpeg_std_error(&failure.errors);
-    failure.errors.error_exit = fail;
-    failure.errors.emit_message = warnOnCut;
-    info.client_data = &failure;
-}
-
 struct Decoding {
     jpeg_decompress_struct info{};
-    Failure failure;
+    JpegFailure failure;
     std::FILE* file = nullptr;
     bool created = false;
     ~Decoding()
@@ -78,7 +46,7 @@ struct Decoding {
 
 struct Encoding {
     jpeg_compress_struct info{};
-    Failure failure;
+    JpegFailure failure;
     unsigned char* data = nullptr;
     unsigned long size = 0;
     bool created = false;
@@ -247,11 +215,6 @@ bool encodeRgb(Encoding& encoding, const unsigned char* rgb, QSize size)
     return true;
 }
 
-UnreadablePhoto damaged()
-{
-    return UnreadablePhoto(QStringLiteral("image endommagée"));
-}
-
 QByteArray bytesOf(const Encoding& encoding)
 {
     return QByteArray(reinterpret_cast<const char*>(encoding.data), qsizetype(encoding.size));
@@ -273,9 +236,9 @@ QByteArray planesJpeg(const Planes& planes)
         rows[c] = pointers[c].data();
     }
     Encoding encoding;
-    catchFailures(encoding.info, encoding.failure);
+    catchJpegFailures(reinterpret_cast<j_common_ptr>(&encoding.info), encoding.failure);
     if (!encodePlanes(encoding, planes, rows, padded))
-        throw damaged();
+        throw damagedJpeg();
     return bytesOf(encoding);
 }
 
@@ -331,9 +294,9 @@ QByteArray pictureJpeg(Planes planes, int orientation, const SrgbConversion& toS
     planes = {};
     toSrgb->convert(rgb.data(), rgb.size() / 3);
     Encoding encoding;
-    catchFailures(encoding.info, encoding.failure);
+    catchJpegFailures(reinterpret_cast<j_common_ptr>(&encoding.info), encoding.failure);
     if (!encodeRgb(encoding, rgb.data(), size))
-        throw damaged();
+        throw damagedJpeg();
     return bytesOf(encoding);
 }
 
@@ -383,10 +346,10 @@ std::optional<WebJpegPair> planarJpegPair(const QByteArray& path, VipsImage* hea
             ::close(fd);
         throw UnreadablePhoto(QStringLiteral("fichier illisible"));
     }
-    catchFailures(decoding.info, decoding.failure);
+    catchJpegFailures(reinterpret_cast<j_common_ptr>(&decoding.info), decoding.failure);
     bool taken = false;
     if (!readHeader(decoding, taken))
-        throw damaged();
+        throw damagedJpeg();
     const jpeg_decompress_struct& info = decoding.info;
     if (!taken || QSize(int(info.image_width), int(info.image_height)) != stored)
         return std::nullopt;
@@ -428,7 +391,7 @@ std::optional<WebJpegPair> planarJpegPair(const QByteArray& path, VipsImage* hea
         rows[c] = pointers[c].data();
     }
     if (!decodePlanes(decoding, rows, fits.data()))
-        throw damaged();
+        throw damagedJpeg();
     WebJpegPair pair;
     pair.twice = pictureJpeg(planesOf(fits, false), orientation, toSrgb);
     pair.single = single == twice ? pair.twice : pictureJpeg(planesOf(fits, true), orientation, toSrgb);
