@@ -50,13 +50,20 @@ struct Child {
 };
 
 // One photo through the import or through its floor, for callgrind
-// (valgrind --tool=callgrind import_bench --webjpeg photo.jpg).
+// (valgrind --tool=callgrind import_bench --webjpeg photo.jpg; --pair for
+// the modern presentation's two pictures).
 int onePhoto(const QCoreApplication&, char** argv)
 {
     initPhotoLibrary();
     const QString path = QString::fromLocal8Bit(argv[2]);
+    const QByteArray name = QFile::encodeName(path);
+    if (std::strcmp(argv[1], "--pair") == 0) {
+        const WebJpegPair pair = webJpegPair(name, importBox(false), processDecodeBudget(), {});
+        std::printf("%lld + %lld bytes\n", qint64(pair.single.size()), qint64(pair.twice.size()));
+        return 0;
+    }
     const QByteArray out = std::strcmp(argv[1], "--floor") == 0 ? floorOf({path, readBytes(path)}, importBox(false))
-                                                                : webJpeg(QFile::encodeName(path), importBox(false));
+                                                                : webJpeg(name, importBox(false));
     std::printf("%lld bytes\n", qint64(out.size()));
     return 0;
 }
@@ -69,6 +76,7 @@ const Child children[] = {
      }},
     {"--webjpeg", 3, onePhoto},
     {"--floor", 3, onePhoto},
+    {"--pair", 3, onePhoto},
     {"--make", 3,
      [](const QCoreApplication&, char** argv) {
          initPhotoLibrary();

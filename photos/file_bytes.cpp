@@ -34,3 +34,30 @@ int openRegularFile(const QByteArray& path)
     }
     return fd;
 }
+
+std::optional<QByteArray> wholeRegularFile(const QByteArray& path)
+{
+    const int fd = openRegularFile(path);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray bytes;
+    struct stat status {};
+    bool whole = ::fstat(fd, &status) == 0;
+    if (whole && status.st_size > 0) {
+        bytes.resize(qsizetype(status.st_size));
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                whole = n == 0;
+                break;
+            }
+            got += n;
+        }
+        bytes.truncate(got);
+    }
+    ::close(fd);
+    return whole ? std::optional<QByteArray>(bytes) : std::nullopt;
+}

@@ -10,8 +10,6 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <jpeglib.h>
 
@@ -92,32 +90,6 @@ bool readRows(JpegSession& session, LanczosFit& fit)
     return true;
 }
 
-// The whole file; nothing when it cannot be read.
-std::optional<QByteArray> wholeFile(const QByteArray& path)
-{
-    const int fd = openRegularFile(path);
-    if (fd < 0)
-        return std::nullopt;
-    QByteArray bytes;
-    struct stat status {};
-    bool whole = ::fstat(fd, &status) == 0;
-    if (whole && status.st_size > 0) {
-        bytes.resize(qsizetype(status.st_size));
-        qsizetype got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
-            if (n <= 0) {
-                whole = n == 0;
-                break;
-            }
-            got += n;
-        }
-        bytes.truncate(got);
-    }
-    ::close(fd);
-    return whole ? std::optional<QByteArray>(bytes) : std::nullopt;
-}
-
 } // namespace
 
 QSize thumbnailSize(QSize stored, bool turned, QSize box)
@@ -138,7 +110,7 @@ QSize thumbnailSize(QSize stored, bool turned, QSize box)
 
 std::optional<std::vector<unsigned char>> fittedJpeg(const QByteArray& path, QSize fit)
 {
-    const std::optional<QByteArray> bytes = wholeFile(path);
+    const std::optional<QByteArray> bytes = wholeRegularFile(path);
     if (!bytes)
         throw UnreadablePhoto(QStringLiteral("fichier illisible"));
     JpegSession session;

@@ -20,7 +20,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 #include <jpeglib.h>
@@ -33,14 +32,12 @@ constexpr int planeCount = 3;
 struct Decoding {
     jpeg_decompress_struct info{};
     JpegFailure failure;
-    std::FILE* file = nullptr;
+    QByteArray bytes;
     bool created = false;
     ~Decoding()
     {
         if (created)
             jpeg_destroy_decompress(&info);
-        if (file != nullptr)
-            std::fclose(file);
     }
 };
 
@@ -79,7 +76,8 @@ bool readHeader(Decoding& decoding, bool& taken)
         return false;
     jpeg_create_decompress(&info);
     decoding.created = true;
-    jpeg_stdio_src(&info, decoding.file);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(decoding.bytes.constData()),
+                 static_cast<unsigned long>(decoding.bytes.size()));
     jpeg_read_header(&info, TRUE);
     taken = planarSampling(info);
     return true;
@@ -339,13 +337,10 @@ std::optional<WebJpegPair> planarJpegPair(const QByteArray& path, VipsImage* hea
             return std::nullopt;
     }
     Decoding decoding;
-    const int fd = openRegularFile(path);
-    decoding.file = fd < 0 ? nullptr : ::fdopen(fd, "rb");
-    if (decoding.file == nullptr) {
-        if (fd >= 0)
-            ::close(fd);
+    std::optional<QByteArray> bytes = wholeRegularFile(path);
+    if (!bytes)
         throw UnreadablePhoto(QStringLiteral("fichier illisible"));
-    }
+    decoding.bytes = std::move(*bytes);
     catchJpegFailures(reinterpret_cast<j_common_ptr>(&decoding.info), decoding.failure);
     bool taken = false;
     if (!readHeader(decoding, taken))
@@ -353,7 +348,7 @@ std::optional<WebJpegPair> planarJpegPair(const QByteArray& path, VipsImage* hea
     const jpeg_decompress_struct& info = decoding.info;
     if (!taken || QSize(int(info.image_width), int(info.image_height)) != stored)
         return std::nullopt;
-    reserve(heldPairBytes(box, withProfile));
+    reserve(heldPairBytes(box, withProfile) + decoding.bytes.size());
 
     const QSize twice = thumbnailSize(stored, turned, doubleBox(box)), single = thumbnailSize(stored, turned, box);
     const double xScale = double(stored.width()) / twice.width(), yScale = double(stored.height()) / twice.height();

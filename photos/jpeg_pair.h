@@ -19,7 +19,8 @@
 // colour each at its own size, with no colour conversion: each plane is
 // fitted by PlaneFit to the double size, and from those rows as they come
 // to the size in the box, and the planes are encoded as they are. The
-// decode holds a few rows; the pictures made, heldPairBytes() of them.
+// decode holds the file's bytes and a few rows; the pictures made,
+// heldPairBytes() of them.
 // Nothing for a JPEG whose planes are not YCbCr at one of the usual
 // samplings, a shrink libvips' thumbnail rounds in other ways, or a
 // profile that cannot be read; `reserve` is called with the bytes held
