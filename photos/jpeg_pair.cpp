@@ -6,6 +6,7 @@
 #include "photos/jpeg_fit.h"
 #include "photos/picture_header.h"
 #include "photos/plane_fit.h"
+#include "photos/planes_rgb.h"
 #include "photos/profile_conversion.h"
 #include "photos/reduced_jpeg.h"
 #include "photos/unreadable_photo.h"
@@ -240,40 +241,13 @@ QByteArray planesJpeg(const Planes& planes)
     return bytesOf(encoding);
 }
 
-// The planes in RGB, each colour sample over the four pixels it covers.
+// The planes in RGB, as libjpeg decodes them.
 std::vector<unsigned char> rgbOf(const Planes& planes)
 {
-    struct Tables {
-        int red[256], green[256], greenFromRed[256], blue[256];
-    };
-    static const Tables tables = [] {
-        Tables t{};
-        for (int i = 0; i < 256; ++i) {
-            const double d = i - 128;
-            t.red[i] = int(std::lround(1.402 * d * 65536));
-            t.greenFromRed[i] = int(std::lround(-0.714136 * d * 65536));
-            t.green[i] = int(std::lround(-0.344136 * d * 65536));
-            t.blue[i] = int(std::lround(1.772 * d * 65536));
-        }
-        return t;
-    }();
     const QSize size = planes[0].size;
-    const int colourWidth = planes[1].size.width();
     std::vector<unsigned char> rgb(std::size_t(size.width()) * std::size_t(size.height()) * 3);
-    unsigned char* out = rgb.data();
-    const auto level = [](int value) { return static_cast<unsigned char>(std::clamp((value + 32768) >> 16, 0, 255)); };
-    for (int y = 0; y < size.height(); ++y) {
-        const unsigned char* luma = planes[0].samples.data() + std::size_t(y) * std::size_t(size.width());
-        const std::size_t colourRow = std::size_t(y / 2) * std::size_t(colourWidth);
-        const unsigned char* blue = planes[1].samples.data() + colourRow;
-        const unsigned char* red = planes[2].samples.data() + colourRow;
-        for (int x = 0; x < size.width(); ++x) {
-            const int l = luma[x] * 65536, cb = blue[x / 2], cr = red[x / 2];
-            *out++ = level(l + tables.red[cr]);
-            *out++ = level(l + tables.green[cb] + tables.greenFromRed[cr]);
-            *out++ = level(l + tables.blue[cb]);
-        }
-    }
+    rgbOfPlanes(planes[0].samples.data(), size, planes[1].samples.data(), planes[2].samples.data(),
+                planes[1].size.width(), rgb.data());
     return rgb;
 }
 

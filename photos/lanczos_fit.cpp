@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
+#include <tuple>
 
 namespace {
 
@@ -19,9 +21,7 @@ double lanczos3(double t)
     return lobes * std::sin(pt) * std::sin(pt / lobes) / (pt * pt);
 }
 
-} // namespace
-
-std::vector<lanczos::Taps> LanczosFit::tapsFor(int from, int to, double scale, std::size_t multiple, double offset)
+std::vector<lanczos::Taps> workedOut(int from, int to, double scale, std::size_t multiple, double offset)
 {
     const double support = lobes * scale;
     std::vector<lanczos::Taps> taps(static_cast<std::size_t>(to));
@@ -54,6 +54,36 @@ std::vector<lanczos::Taps> LanczosFit::tapsFor(int from, int to, double scale, s
         for (std::size_t i = 0; i < fixed.size(); i += 2)
             tap.pairs.push_back(int32_t(uint32_t(uint16_t(fixed[i])) | (uint32_t(uint16_t(fixed[i + 1])) << 16)));
     }
+    return taps;
+}
+
+// The taps of the filters worked out last. An import's photos come in a
+// few sizes, mostly one camera's, and working their taps out again (two
+// sines a weight) took a twentieth of the time of the pair of pictures.
+struct TapsMemo {
+    using Key = std::tuple<int, int, double, std::size_t, double>;
+    static constexpr std::size_t kept = 48;
+    std::mutex mutex;
+    std::vector<std::pair<Key, std::vector<lanczos::Taps>>> entries; // the newest last
+};
+
+} // namespace
+
+std::vector<lanczos::Taps> LanczosFit::tapsFor(int from, int to, double scale, std::size_t multiple, double offset)
+{
+    static TapsMemo memo;
+    const TapsMemo::Key key{from, to, scale, multiple, offset};
+    {
+        const std::lock_guard<std::mutex> lock(memo.mutex);
+        for (const auto& [seen, taps] : memo.entries)
+            if (seen == key)
+                return taps;
+    }
+    std::vector<lanczos::Taps> taps = workedOut(from, to, scale, multiple, offset);
+    const std::lock_guard<std::mutex> lock(memo.mutex);
+    if (memo.entries.size() == TapsMemo::kept)
+        memo.entries.erase(memo.entries.begin());
+    memo.entries.emplace_back(key, taps);
     return taps;
 }
 

@@ -1,0 +1,104 @@
+#include "photos/planes_rgb.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The colour differences' weights, in 1 / 2^14 (the JFIF ones).
+constexpr int fraction = 14;
+constexpr int redFromRed = 22970;        // 1.402
+constexpr int greenFromBlue = -5638;     // -0.344136
+constexpr int greenFromRed = -11700;     // -0.714136
+constexpr int blueFromBlue = 29032;      // 1.772
+
+unsigned char level(int value)
+{
+    return static_cast<unsigned char>(std::clamp(value, 0, 255));
+}
+
+// Pixels [from, width) of one row, one at a time.
+void convertPixels(const unsigned char* luma, const unsigned char* blue, const unsigned char* red, int from,
+                   int width, unsigned char* rgb)
+{
+    constexpr int halfway = 1 << (fraction - 1);
+    for (int x = from; x < width; ++x) {
+        const int y = luma[x] << fraction, cb = blue[x / 2] - 128, cr = red[x / 2] - 128;
+        rgb[3 * x] = level((y + redFromRed * cr + halfway) >> fraction);
+        rgb[3 * x + 1] = level((y + greenFromBlue * cb + greenFromRed * cr + halfway) >> fraction);
+        rgb[3 * x + 2] = level((y + blueFromBlue * cb + halfway) >> fraction);
+    }
+}
+
+#if defined(__SSE2__)
+
+// Eight pixels at a time, with the same sums as one at a time; returns
+// where the pixels left to convert one at a time begin.
+int convertEights(const unsigned char* luma, const unsigned char* blue, const unsigned char* red, int width,
+                  unsigned char* rgb)
+{
+    const __m128i centre = _mm_set1_epi16(128), zero = _mm_setzero_si128(),
+                  halfway = _mm_set1_epi32(1 << (fraction - 1));
+    const __m128i toRed = _mm_set_epi16(redFromRed, 0, redFromRed, 0, redFromRed, 0, redFromRed, 0);
+    const __m128i toGreen = _mm_set_epi16(greenFromRed, greenFromBlue, greenFromRed, greenFromBlue, greenFromRed,
+                                          greenFromBlue, greenFromRed, greenFromBlue);
+    const __m128i toBlue = _mm_set_epi16(0, blueFromBlue, 0, blueFromBlue, 0, blueFromBlue, 0, blueFromBlue);
+    // Four pixels of one colour: luma in 32 bits plus the pairs of colour
+    // differences times their weights.
+    const auto channel = [&](__m128i y, __m128i pairs, __m128i weights) {
+        return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(y, _mm_madd_epi16(pairs, weights)), halfway), fraction);
+    };
+    alignas(16) unsigned char planar[3][16];
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m128i y16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma + x)), zero);
+        const __m128i yLow = _mm_slli_epi32(_mm_unpacklo_epi16(y16, zero), fraction);
+        const __m128i yHigh = _mm_slli_epi32(_mm_unpackhi_epi16(y16, zero), fraction);
+        // Each of four colour samples twice, for the two pixels it covers.
+        const auto twice = [&](const unsigned char* samples) {
+            int four = 0;
+            std::memcpy(&four, samples + x / 2, sizeof four);
+            const __m128i bytes = _mm_cvtsi32_si128(four);
+            return _mm_sub_epi16(_mm_unpacklo_epi8(_mm_unpacklo_epi8(bytes, bytes), zero), centre);
+        };
+        const __m128i cb = twice(blue), cr = twice(red);
+        const __m128i pairsLow = _mm_unpacklo_epi16(cb, cr), pairsHigh = _mm_unpackhi_epi16(cb, cr);
+        const __m128i weights[3] = {toRed, toGreen, toBlue};
+        for (int c = 0; c < 3; ++c) {
+            const __m128i words = _mm_packs_epi32(channel(yLow, pairsLow, weights[c]),
+                                                  channel(yHigh, pairsHigh, weights[c]));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(planar[c]), _mm_packus_epi16(words, zero));
+        }
+        unsigned char* out = rgb + 3 * x;
+        for (int i = 0; i < 8; ++i) {
+            out[3 * i] = planar[0][i];
+            out[3 * i + 1] = planar[1][i];
+            out[3 * i + 2] = planar[2][i];
+        }
+    }
+    return x;
+}
+
+#endif
+
+} // namespace
+
+void rgbOfPlanes(const unsigned char* luma, QSize size, const unsigned char* blue, const unsigned char* red,
+                 int colourWidth, unsigned char* rgb)
+{
+    for (int y = 0; y < size.height(); ++y) {
+        const std::size_t colourRow = std::size_t(y / 2) * std::size_t(colourWidth);
+        const unsigned char* lumaRow = luma + std::size_t(y) * std::size_t(size.width());
+        unsigned char* out = rgb + std::size_t(y) * std::size_t(size.width()) * 3;
+        int done = 0;
+#if defined(__SSE2__)
+        done = convertEights(lumaRow, blue + colourRow, red + colourRow, size.width(), out);
+#endif
+        convertPixels(lumaRow, blue + colourRow, red + colourRow, done, size.width(), out);
+    }
+}

@@ -1,0 +1,131 @@
+// The pair of a JPEG with a profile turns its fitted planes into RGB
+// itself: it must give the pixels libjpeg's own decode gives, colour
+// unfiltered.
+#include "photos/planes_rgb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+// A 4:2:0 JPEG of a picture with smooth ramps, hard edges and saturated
+// colours, so that both the filter and the conversion are at work.
+std::vector<unsigned char> jpegOf(QSize size)
+{
+    std::vector<unsigned char> rgb(std::size_t(size.width() * size.height() * 3));
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            unsigned char* p = rgb.data() + (y * size.width() + x) * 3;
+            p[0] = static_cast<unsigned char>(x * 255 / size.width());
+            p[1] = static_cast<unsigned char>((x / 3 + y / 2) % 2 == 0 ? 250 : 5);
+            p[2] = static_cast<unsigned char>(y * 37 % 256);
+        }
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* data = nullptr;
+    unsigned long bytes = 0;
+    jpeg_mem_dest(&info, &data, &bytes);
+    info.image_width = JDIMENSION(size.width());
+    info.image_height = JDIMENSION(size.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = rgb.data() + std::size_t(info.next_scanline) * std::size_t(size.width()) * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<unsigned char> jpeg(data, data + bytes);
+    std::free(data);
+    return jpeg;
+}
+
+struct Decoded {
+    std::vector<unsigned char> planes[3]; // luma, blue, red, each row after row at its own width
+    int widths[3] = {};
+    std::vector<unsigned char> rgb;
+};
+
+Decoded decode(const std::vector<unsigned char>& jpeg)
+{
+    Decoded decoded;
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    // The planes as stored.
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg.data(), jpeg.size());
+    jpeg_read_header(&info, TRUE);
+    info.raw_data_out = TRUE;
+    jpeg_start_decompress(&info);
+    const int lines = info.max_v_samp_factor * DCTSIZE;
+    std::vector<unsigned char> storage[3];
+    std::vector<JSAMPROW> pointers[3];
+    JSAMPARRAY rows[3];
+    for (int c = 0; c < 3; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        const int padded = int(component.width_in_blocks) * DCTSIZE + 2 * DCTSIZE;
+        const int height = component.v_samp_factor * DCTSIZE;
+        storage[c].resize(std::size_t(padded * height));
+        for (int i = 0; i < height; ++i)
+            pointers[c].push_back(storage[c].data() + i * padded);
+        rows[c] = pointers[c].data();
+        decoded.widths[c] = int(component.downsampled_width);
+    }
+    for (int first = 0; info.output_scanline < info.output_height; first += lines) {
+        jpeg_read_raw_data(&info, rows, JDIMENSION(lines));
+        for (int c = 0; c < 3; ++c) {
+            const jpeg_component_info& component = info.comp_info[c];
+            const int height = component.v_samp_factor * DCTSIZE, top = first / lines * height;
+            for (int i = 0; i < height && top + i < int(component.downsampled_height); ++i)
+                decoded.planes[c].insert(decoded.planes[c].end(), rows[c][i], rows[c][i] + decoded.widths[c]);
+        }
+    }
+    jpeg_finish_decompress(&info);
+    // The same JPEG as libjpeg decodes it to RGB, its colour unfiltered.
+    jpeg_mem_src(&info, jpeg.data(), jpeg.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    info.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&info);
+    decoded.rgb.resize(std::size_t(info.output_width * info.output_height * 3));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = decoded.rgb.data() + std::size_t(info.output_scanline) * info.output_width * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return decoded;
+}
+
+} // namespace
+
+TEST(PlanesRgb, GivesThePixelsOfLibjpegsOwnDecode)
+{
+    // Odd sides end on colour samples covering one pixel; wide enough for
+    // the rows to go eight pixels at a time and end one at a time.
+    for (const QSize size : {QSize(37, 23), QSize(64, 16), QSize(3, 1), QSize(1, 2)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        const Decoded decoded = decode(jpegOf(size));
+        ASSERT_EQ(decoded.widths[0], size.width());
+        ASSERT_EQ(decoded.widths[1], (size.width() + 1) / 2);
+        std::vector<unsigned char> rgb(decoded.rgb.size());
+        rgbOfPlanes(decoded.planes[0].data(), size, decoded.planes[1].data(), decoded.planes[2].data(),
+                    decoded.widths[1], rgb.data());
+        // libjpeg's vector conversion may round a level the other way.
+        int largest = 0;
+        for (std::size_t i = 0; i < rgb.size(); ++i)
+            largest = std::max(largest, std::abs(int(rgb[i]) - int(decoded.rgb[i])));
+        EXPECT_LE(largest, 1);
+    }
+}
