@@ -199,15 +199,23 @@ bool encodePlanes(Encoding& encoding, const Planes& planes, JSAMPIMAGE rows, con
     return true;
 }
 
-bool encodeRgb(Encoding& encoding, const unsigned char* rgb, QSize size)
+// Encodes `planes` in sRGB, a row at a time: each row turned into RGB in
+// `row` and converted by `toSrgb` as libjpeg takes it.
+bool encodeConverted(Encoding& encoding, const Planes& planes, const ProfileConversion& toSrgb, unsigned char* row)
 {
     jpeg_compress_struct& info = encoding.info;
     if (setjmp(encoding.failure.jump))
         return false;
+    const QSize size = planes[0].size;
     beginEncoding(encoding, size, JCS_RGB);
     jpeg_start_compress(&info, TRUE);
+    const std::size_t colourWidth = std::size_t(planes[1].size.width());
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb + std::size_t(info.next_scanline) * std::size_t(size.width()) * 3);
+        const std::size_t y = info.next_scanline;
+        rgbRowOfPlanes(planes[0].samples.data() + y * std::size_t(size.width()),
+                       planes[1].samples.data() + y / 2 * colourWidth,
+                       planes[2].samples.data() + y / 2 * colourWidth, size.width(), row);
+        toSrgb.convert(row, std::size_t(size.width()));
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -241,16 +249,6 @@ QByteArray planesJpeg(const Planes& planes)
     return bytesOf(encoding);
 }
 
-// The planes in RGB, as libjpeg decodes them.
-std::vector<unsigned char> rgbOf(const Planes& planes)
-{
-    const QSize size = planes[0].size;
-    std::vector<unsigned char> rgb(std::size_t(size.width()) * std::size_t(size.height()) * 3);
-    rgbOfPlanes(planes[0].samples.data(), size, planes[1].samples.data(), planes[2].samples.data(),
-                planes[1].size.width(), rgb.data());
-    return rgb;
-}
-
 using SrgbConversion = std::shared_ptr<const ProfileConversion>;
 
 // The JPEG of `planes`, upright, converted by `toSrgb` when there is one.
@@ -261,13 +259,10 @@ QByteArray pictureJpeg(Planes planes, int orientation, const SrgbConversion& toS
             plane.size = turnUpright(plane.samples, plane.size, 1, orientation);
     if (!toSrgb)
         return planesJpeg(planes);
-    const QSize size = planes[0].size;
-    std::vector<unsigned char> rgb = rgbOf(planes);
-    planes = {};
-    toSrgb->convert(rgb.data(), rgb.size() / 3);
+    std::vector<unsigned char> row(std::size_t(planes[0].size.width()) * 3);
     Encoding encoding;
     catchJpegFailures(reinterpret_cast<j_common_ptr>(&encoding.info), encoding.failure);
-    if (!encodeRgb(encoding, rgb.data(), size))
+    if (!encodeConverted(encoding, planes, *toSrgb, row.data()))
         throw damagedJpeg();
     return bytesOf(encoding);
 }
@@ -290,8 +285,8 @@ qint64 heldPairBytes(QSize box, bool withProfile)
     const qint64 single = qint64(box.width()) * box.height();
     // Both pictures' planes (a byte and a half a pixel), the largest plane
     // turned beside them, and a JPEG of at most a byte a pixel; with a
-    // profile, one picture in RGB.
-    return (twice + single) * 3 / 2 + twice + twice + (withProfile ? twice * 3 : 0);
+    // profile, a row in RGB.
+    return (twice + single) * 3 / 2 + twice + twice + (withProfile ? doubleBox(box).width() * 3 : 0);
 }
 
 std::optional<WebJpegPair> planarJpegPair(const QByteArray& path, VipsImage* header, QSize box, bool withProfile,

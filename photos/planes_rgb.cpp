@@ -88,17 +88,12 @@ int convertEights(const unsigned char* luma, const unsigned char* blue, const un
 
 } // namespace
 
-void rgbOfPlanes(const unsigned char* luma, QSize size, const unsigned char* blue, const unsigned char* red,
-                 int colourWidth, unsigned char* rgb)
+void rgbRowOfPlanes(const unsigned char* luma, const unsigned char* blue, const unsigned char* red, int width,
+                    unsigned char* rgb)
 {
-    for (int y = 0; y < size.height(); ++y) {
-        const std::size_t colourRow = std::size_t(y / 2) * std::size_t(colourWidth);
-        const unsigned char* lumaRow = luma + std::size_t(y) * std::size_t(size.width());
-        unsigned char* out = rgb + std::size_t(y) * std::size_t(size.width()) * 3;
-        int done = 0;
+    int done = 0;
 #if defined(__SSE2__)
-        done = convertEights(lumaRow, blue + colourRow, red + colourRow, size.width(), out);
+    done = convertEights(luma, blue, red, width, rgb);
 #endif
-        convertPixels(lumaRow, blue + colourRow, red + colourRow, done, size.width(), out);
-    }
+    convertPixels(luma, blue, red, done, width, rgb);
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <QSize>
+
 #include <cstdlib>
 #include <vector>
 
@@ -120,8 +122,10 @@ TEST(PlanesRgb, GivesThePixelsOfLibjpegsOwnDecode)
         ASSERT_EQ(decoded.widths[0], size.width());
         ASSERT_EQ(decoded.widths[1], (size.width() + 1) / 2);
         std::vector<unsigned char> rgb(decoded.rgb.size());
-        rgbOfPlanes(decoded.planes[0].data(), size, decoded.planes[1].data(), decoded.planes[2].data(),
-                    decoded.widths[1], rgb.data());
+        for (int y = 0; y < size.height(); ++y)
+            rgbRowOfPlanes(decoded.planes[0].data() + y * size.width(), decoded.planes[1].data() + y / 2 * decoded.widths[1],
+                           decoded.planes[2].data() + y / 2 * decoded.widths[1], size.width(),
+                           rgb.data() + y * size.width() * 3);
         // libjpeg's vector conversion may round a level the other way.
         int largest = 0;
         for (std::size_t i = 0; i < rgb.size(); ++i)
