@@ -6,7 +6,7 @@
 #include "photos/jpeg_fit.h"
 #include "photos/picture_header.h"
 #include "photos/plane_fit.h"
-#include "photos/planes_rgb.h"
+#include "photos/planes_jpeg.h"
 #include "photos/profile_conversion.h"
 #include "photos/reduced_jpeg.h"
 #include "photos/unreadable_photo.h"
@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int quality = 88;
 constexpr int planeCount = 3;
 
 struct Decoding {
@@ -39,20 +38,6 @@ struct Decoding {
     {
         if (created)
             jpeg_destroy_decompress(&info);
-    }
-};
-
-struct Encoding {
-    jpeg_compress_struct info{};
-    JpegFailure failure;
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    bool created = false;
-    ~Encoding()
-    {
-        if (created)
-            jpeg_destroy_compress(&info);
-        std::free(data);
     }
 };
 
@@ -101,8 +86,9 @@ void feed(PlaneFits& fits, const unsigned char* row)
 }
 
 // Decodes every plane as stored into `fits`, one row of MCUs at a time
-// through `rows`.
-bool decodePlanes(Decoding& decoding, JSAMPIMAGE rows, PlaneFits* fits)
+// through `rows`, and has each of `jpegs` (none, or those of the pictures
+// upright as stored) write what their rows make ready.
+bool decodePlanes(Decoding& decoding, JSAMPIMAGE rows, PlaneFits* fits, PlanesJpeg* const* jpegs)
 {
     jpeg_decompress_struct& info = decoding.info;
     if (setjmp(decoding.failure.jump))
@@ -120,24 +106,12 @@ bool decodePlanes(Decoding& decoding, JSAMPIMAGE rows, PlaneFits* fits)
             for (JDIMENSION i = 0; i < height && top + i < component.downsampled_height; ++i)
                 feed(fits[c], rows[c][i]);
         }
+        for (PlanesJpeg* const* jpeg = jpegs; *jpeg != nullptr; ++jpeg)
+            if (!(*jpeg)->advance())
+                return false;
     }
     jpeg_finish_decompress(&info);
     return true;
-}
-
-// One plane of a picture: `size` samples, row after row.
-struct Plane {
-    QSize size;
-    std::vector<unsigned char> samples;
-};
-
-// A picture as the JPEG stores it: luma, then the blue and red colour
-// differences at half size both ways.
-using Planes = std::array<Plane, planeCount>;
-
-QSize colourSize(QSize luma)
-{
-    return {(luma.width() + 1) / 2, (luma.height() + 1) / 2};
 }
 
 // Where the colour samples of a picture `size` pixels large are to be
@@ -152,119 +126,14 @@ QPointF colourShift(QSize size, int orientation)
     return {acrossReversed && size.width() % 2 != 0 ? -0.5 : 0.0, downReversed && size.height() % 2 != 0 ? -0.5 : 0.0};
 }
 
-void beginEncoding(Encoding& encoding, QSize size, J_COLOR_SPACE space)
-{
-    jpeg_compress_struct& info = encoding.info;
-    jpeg_create_compress(&info);
-    encoding.created = true;
-    jpeg_mem_dest(&info, &encoding.data, &encoding.size);
-    info.image_width = JDIMENSION(size.width());
-    info.image_height = JDIMENSION(size.height());
-    info.input_components = planeCount;
-    info.in_color_space = space;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    info.optimize_coding = FALSE;
-    info.write_JFIF_header = FALSE;
-}
-
-// Encodes `planes` as they are, one row of MCUs at a time through `rows`,
-// each row `padded[c]` samples long: the samples past a plane's right or
-// bottom edge repeat its last ones.
-bool encodePlanes(Encoding& encoding, const Planes& planes, JSAMPIMAGE rows, const int* padded)
-{
-    jpeg_compress_struct& info = encoding.info;
-    if (setjmp(encoding.failure.jump))
-        return false;
-    beginEncoding(encoding, planes[0].size, JCS_YCbCr);
-    info.raw_data_in = TRUE;
-    jpeg_start_compress(&info, TRUE);
-    const JDIMENSION lines = JDIMENSION(info.max_v_samp_factor * DCTSIZE);
-    for (JDIMENSION first = 0; info.next_scanline < info.image_height; first += lines) {
-        for (int c = 0; c < planeCount; ++c) {
-            const Plane& plane = planes[std::size_t(c)];
-            const int height = info.comp_info[c].v_samp_factor * DCTSIZE;
-            const int top = int(first / lines) * height;
-            for (int i = 0; i < height; ++i) {
-                const int y = std::min(top + i, plane.size.height() - 1);
-                const unsigned char* row = plane.samples.data() + std::size_t(y) * std::size_t(plane.size.width());
-                std::memcpy(rows[c][i], row, std::size_t(plane.size.width()));
-                std::memset(rows[c][i] + plane.size.width(), row[plane.size.width() - 1],
-                            std::size_t(padded[c] - plane.size.width()));
-            }
-        }
-        jpeg_write_raw_data(&info, rows, lines);
-    }
-    jpeg_finish_compress(&info);
-    return true;
-}
-
-// Encodes `planes` in sRGB, a row at a time: each row turned into RGB in
-// `row` and converted by `toSrgb` as libjpeg takes it.
-bool encodeConverted(Encoding& encoding, const Planes& planes, const ProfileConversion& toSrgb, unsigned char* row)
-{
-    jpeg_compress_struct& info = encoding.info;
-    if (setjmp(encoding.failure.jump))
-        return false;
-    const QSize size = planes[0].size;
-    beginEncoding(encoding, size, JCS_RGB);
-    jpeg_start_compress(&info, TRUE);
-    const std::size_t colourWidth = std::size_t(planes[1].size.width());
-    while (info.next_scanline < info.image_height) {
-        const std::size_t y = info.next_scanline;
-        rgbRowOfPlanes(planes[0].samples.data() + y * std::size_t(size.width()),
-                       planes[1].samples.data() + y / 2 * colourWidth,
-                       planes[2].samples.data() + y / 2 * colourWidth, size.width(), row);
-        toSrgb.convert(row, std::size_t(size.width()));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    return true;
-}
-
-QByteArray bytesOf(const Encoding& encoding)
-{
-    return QByteArray(reinterpret_cast<const char*>(encoding.data), qsizetype(encoding.size));
-}
-
-QByteArray planesJpeg(const Planes& planes)
-{
-    std::array<std::vector<unsigned char>, planeCount> storage;
-    std::array<std::vector<JSAMPROW>, planeCount> pointers;
-    JSAMPARRAY rows[planeCount];
-    int padded[planeCount];
-    for (std::size_t c = 0; c < planeCount; ++c) {
-        // Luma in blocks of 16 x 16 pixels, colour in blocks of 8 x 8 at half size.
-        const int height = c == 0 ? 2 * DCTSIZE : DCTSIZE;
-        padded[c] = (planes[c].size.width() + DCTSIZE - 1) / DCTSIZE * DCTSIZE;
-        storage[c].resize(std::size_t(padded[c]) * std::size_t(height));
-        for (int i = 0; i < height; ++i)
-            pointers[c].push_back(storage[c].data() + std::size_t(i) * std::size_t(padded[c]));
-        rows[c] = pointers[c].data();
-    }
-    Encoding encoding;
-    catchJpegFailures(reinterpret_cast<j_common_ptr>(&encoding.info), encoding.failure);
-    if (!encodePlanes(encoding, planes, rows, padded))
-        throw damagedJpeg();
-    return bytesOf(encoding);
-}
-
 using SrgbConversion = std::shared_ptr<const ProfileConversion>;
 
-// The JPEG of `planes`, upright, converted by `toSrgb` when there is one.
-QByteArray pictureJpeg(Planes planes, int orientation, const SrgbConversion& toSrgb)
+// The JPEG of `planes`, turned upright, converted by `toSrgb` when there is one.
+QByteArray turnedJpeg(Planes planes, int orientation, const SrgbConversion& toSrgb)
 {
-    if (orientation > 1)
-        for (Plane& plane : planes)
-            plane.size = turnUpright(plane.samples, plane.size, 1, orientation);
-    if (!toSrgb)
-        return planesJpeg(planes);
-    std::vector<unsigned char> row(std::size_t(planes[0].size.width()) * 3);
-    Encoding encoding;
-    catchJpegFailures(reinterpret_cast<j_common_ptr>(&encoding.info), encoding.failure);
-    if (!encodeConverted(encoding, planes, *toSrgb, row.data()))
-        throw damagedJpeg();
-    return bytesOf(encoding);
+    for (Plane& plane : planes)
+        plane.size = turnUpright(plane.samples, plane.size, 1, orientation);
+    return PlanesJpeg(planes, toSrgb.get()).finish();
 }
 
 Planes planesOf(std::vector<PlaneFits>& fits, bool single)
@@ -323,7 +192,11 @@ std::optional<WebJpegPair> planarJpegPair(const QByteArray& path, VipsImage* hea
     const double xScale = double(stored.width()) / twice.width(), yScale = double(stored.height()) / twice.height();
     const int orientation = vips_image_get_orientation(header);
     const QPointF twiceShift = colourShift(twice, orientation), singleShift = colourShift(single, orientation);
+    // Upright as stored, each picture is encoded as its rows are made, and
+    // only a few of them are held; turned, each plane is turned whole first.
+    const bool streamed = orientation <= 1;
     std::vector<PlaneFits> fits;
+    fits.reserve(planeCount);
     std::array<std::vector<unsigned char>, planeCount> storage;
     std::array<std::vector<JSAMPROW>, planeCount> pointers;
     JSAMPARRAY rows[planeCount];
@@ -339,12 +212,12 @@ std::optional<WebJpegPair> planarJpegPair(const QByteArray& path, VipsImage* hea
         const double across = double(component.h_samp_factor) / info.max_h_samp_factor * xScale / half;
         const double down = double(component.v_samp_factor) / info.max_v_samp_factor * yScale / half;
         const QPointF shift = colour ? twiceShift : QPointF();
-        fits.push_back({PlaneFit(from, to, across, down, {shift.x() * across, shift.y() * down}), nullptr});
+        fits.push_back({PlaneFit(from, to, across, down, {shift.x() * across, shift.y() * down}, streamed), nullptr});
         if (single != twice) {
             const double x = double(twice.width()) / single.width(), y = double(twice.height()) / single.height();
             const QPointF further = colour ? QPointF(singleShift.x() * x, singleShift.y() * y) - twiceShift : QPointF();
             fits.back().single =
-                std::make_unique<PlaneFit>(to, colour ? colourSize(single) : single, x, y, further);
+                std::make_unique<PlaneFit>(to, colour ? colourSize(single) : single, x, y, further, streamed);
         }
         // Whole MCUs across, one row of them down.
         const std::size_t width = (std::size_t(component.width_in_blocks) + 2) * DCTSIZE;
@@ -354,10 +227,27 @@ std::optional<WebJpegPair> planarJpegPair(const QByteArray& path, VipsImage* hea
             pointers[c].push_back(storage[c].data() + std::size_t(i) * width);
         rows[c] = pointers[c].data();
     }
-    if (!decodePlanes(decoding, rows, fits.data()))
+    std::optional<PlanesJpeg> twiceJpeg, singleJpeg;
+    PlanesJpeg* jpegs[3] = {};
+    if (streamed) {
+        twiceJpeg.emplace(std::array<PlaneFit*, 3>{&fits[0].twice, &fits[1].twice, &fits[2].twice}, toSrgb.get());
+        jpegs[0] = &*twiceJpeg;
+        if (single != twice) {
+            singleJpeg.emplace(std::array<PlaneFit*, 3>{fits[0].single.get(), fits[1].single.get(),
+                                                        fits[2].single.get()},
+                               toSrgb.get());
+            jpegs[1] = &*singleJpeg;
+        }
+    }
+    if (!decodePlanes(decoding, rows, fits.data(), jpegs))
         throw damagedJpeg();
     WebJpegPair pair;
-    pair.twice = pictureJpeg(planesOf(fits, false), orientation, toSrgb);
-    pair.single = single == twice ? pair.twice : pictureJpeg(planesOf(fits, true), orientation, toSrgb);
+    if (streamed) {
+        pair.twice = twiceJpeg->finish();
+        pair.single = singleJpeg ? singleJpeg->finish() : pair.twice;
+        return pair;
+    }
+    pair.twice = turnedJpeg(planesOf(fits, false), orientation, toSrgb);
+    pair.single = single == twice ? pair.twice : turnedJpeg(planesOf(fits, true), orientation, toSrgb);
     return pair;
 }

@@ -51,10 +51,20 @@ void filterColumns(const int16_t* middle, const int* first, const int16_t* weigh
 
 } // namespace
 
-PlaneFit::PlaneFit(QSize from, QSize to, double xScale, double yScale, QPointF offset, const lanczos::Kernels& kernels)
+namespace {
+
+// Output rows a streamed plane holds at first: one row of a JPEG's blocks
+// and what the other planes of the picture may lag behind by.
+constexpr int streamedRows = 64;
+
+} // namespace
+
+PlaneFit::PlaneFit(QSize from, QSize to, double xScale, double yScale, QPointF offset, bool streamed,
+                   const lanczos::Kernels& kernels)
     : from_(from), to_(to), kernels_(kernels),
       rows_(LanczosFit::tapsFor(from.height(), to.height(), yScale, 2, offset.y())),
-      out_(std::size_t(to.width()) * std::size_t(to.height()))
+      out_(std::size_t(to.width()) * std::size_t(streamed ? std::min(streamedRows, to.height()) : to.height())),
+      streamed_(streamed)
 {
     for (const lanczos::Taps& row : rows_)
         span_ = std::max(span_, int(row.pairs.size() * 2));
@@ -131,5 +141,14 @@ void PlaneFit::emitRow(int y)
         madeRow_[std::size_t(x)] = static_cast<unsigned char>(std::clamp(sum >> shift, 0, 255));
     }
 #endif
-    std::memcpy(out_.data() + std::size_t(y) * std::size_t(to_.width()), madeRow_.data(), std::size_t(to_.width()));
+    const std::size_t width = std::size_t(to_.width());
+    if (streamed_ && std::size_t(y - firstKept_ + 1) * width > out_.size()) {
+        // Full: the rows let go make room, or the rows kept grow.
+        const std::size_t kept = std::size_t(y - released_) * width;
+        std::memmove(out_.data(), out_.data() + std::size_t(released_ - firstKept_) * width, kept);
+        firstKept_ = released_;
+        if (kept + width > out_.size())
+            out_.resize(out_.size() * 2);
+    }
+    std::memcpy(out_.data() + std::size_t(y - firstKept_) * width, madeRow_.data(), width);
 }

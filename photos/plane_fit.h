@@ -5,33 +5,40 @@
 #include <QPointF>
 #include <QSize>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 // One plane of 8-bit samples (a JPEG's luma, or one of its colour planes)
 // made smaller by the Lanczos filter of LanczosFit, placed as it places it:
 // rows go in from the top, through the vertical filter first, so that only
-// as many input rows as it spans are held; the fitted rows are kept, whole
-// once every input row went in, and can be read as soon as each is made.
+// as many input rows as it spans are held; the fitted rows can be read as
+// soon as each is made, and are kept, whole once every input row went in,
+// or, `streamed`, until they are let go.
 class PlaneFit {
 public:
     // `to` no larger than `from` either way, neither empty; scales of 1 or
     // more, the true number of input samples per output sample each way;
     // output samples centred `offset` input samples further each way than
     // LanczosFit centres them.
-    PlaneFit(QSize from, QSize to, double xScale, double yScale, QPointF offset = {},
+    PlaneFit(QSize from, QSize to, double xScale, double yScale, QPointF offset = {}, bool streamed = false,
              const lanczos::Kernels& kernels = lanczos::machineKernels().front());
 
     // The next input row, `from.width()` samples.
     void addRow(const unsigned char* row);
 
-    // Output rows made so far, and one of them.
+    // Output rows made so far, and one of them not let go.
     int rowsMade() const { return emitted_; }
-    const unsigned char* row(int y) const { return out_.data() + std::size_t(y) * std::size_t(to_.width()); }
+    const unsigned char* row(int y) const
+    {
+        return out_.data() + std::size_t(y - firstKept_) * std::size_t(to_.width());
+    }
+    // Streamed: lets the output rows before `y` go.
+    void release(int y) { released_ = std::max(released_, y); }
 
     QSize size() const { return to_; }
 
-    // `to.width()` x `to.height()` samples, row after row.
+    // Not streamed: `to.width()` x `to.height()` samples, row after row.
     std::vector<unsigned char>& samples() { return out_; }
 
 private:
@@ -49,6 +56,8 @@ private:
     std::vector<int16_t> columnWeights_;
     std::vector<int16_t> middle_;     // one row through the vertical filter, in 1 / 64
     std::vector<unsigned char> madeRow_; // one output row, padded to whole groups of four
-    std::vector<unsigned char> out_;
+    std::vector<unsigned char> out_;  // the output rows from firstKept_ on
     int received_ = 0, emitted_ = 0;
+    bool streamed_ = false;
+    int firstKept_ = 0, released_ = 0;
 };

@@ -1,0 +1,52 @@
+// A streamed plane holds only the rows not let go: whether its reader lets
+// them go at once, late, or never, it must give the rows of a plane fitted whole.
+#include "photos/plane_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> grain(QSize size)
+{
+    std::vector<unsigned char> samples(std::size_t(size.width()) * std::size_t(size.height()));
+    unsigned state = 777;
+    for (unsigned char& sample : samples) {
+        state = state * 1103515245u + 12345u;
+        sample = static_cast<unsigned char>(state >> 16);
+    }
+    return samples;
+}
+
+} // namespace
+
+TEST(PlaneFit, AStreamedPlaneGivesTheRowsOfTheWholeOne)
+{
+    const QSize from(301, 997), to(150, 410);
+    const double xScale = double(from.width()) / to.width(), yScale = double(from.height()) / to.height();
+    const std::vector<unsigned char> input = grain(from);
+    PlaneFit whole(from, to, xScale, yScale);
+    for (int y = 0; y < from.height(); ++y)
+        whole.addRow(input.data() + std::size_t(y) * std::size_t(from.width()));
+    ASSERT_EQ(whole.rowsMade(), to.height());
+    // Each row read and let go as soon as made; a hundred rows late, past
+    // the rows a streamed plane holds at first; only once all are made.
+    for (const int lag : {0, 100, to.height()}) {
+        SCOPED_TRACE(testing::Message() << "read " << lag << " rows late");
+        PlaneFit streamed(from, to, xScale, yScale, {}, true);
+        std::vector<unsigned char> read;
+        const auto readUpTo = [&](int end) {
+            for (int row = int(read.size()) / to.width(); row < end; ++row)
+                read.insert(read.end(), streamed.row(row), streamed.row(row) + to.width());
+            streamed.release(end);
+        };
+        for (int y = 0; y < from.height(); ++y) {
+            streamed.addRow(input.data() + std::size_t(y) * std::size_t(from.width()));
+            readUpTo(std::max(0, streamed.rowsMade() - lag));
+        }
+        readUpTo(streamed.rowsMade());
+        EXPECT_EQ(read, whole.samples());
+    }
+}
