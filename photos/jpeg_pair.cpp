@@ -12,15 +12,11 @@
 #include "photos/unreadable_photo.h"
 #include "photos/upright_pixels.h"
 
-#include <algorithm>
 #include <array>
-#include <cmath>
 #include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <jpeglib.h>

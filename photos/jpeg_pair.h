@@ -18,9 +18,10 @@
 // and no metadata. Made from one decode of its planes as stored, luma and
 // colour each at its own size, with no colour conversion: each plane is
 // fitted by PlaneFit to the double size, and from those rows as they come
-// to the size in the box, and the planes are encoded as they are. The
-// decode holds the file's bytes and a few rows; the pictures made,
-// heldPairBytes() of them.
+// to the size in the box, and the planes are encoded as they are, as
+// their rows are made (PlanesJpeg) when the photo is upright as stored, or
+// whole once turned. The decode holds the file's bytes and a few rows; the
+// pictures made, heldPairBytes() of them at most.
 // Nothing for a JPEG whose planes are not YCbCr at one of the usual
 // samplings, a shrink libvips' thumbnail rounds in other ways, or a
 // profile that cannot be read; `reserve` is called with the bytes held
@@ -32,5 +33,5 @@ std::optional<WebJpegPair> planarJpegPair(const QByteArray& path, VipsImage* hea
 
 // What planarJpegPair() holds at most besides the decode itself, for
 // pictures fitted within doubleBox(box): both pictures' planes, turned
-// copies of them, their JPEGs and, with a profile, their pixels in RGB.
+// copies of them, their JPEGs and, with a profile, a row of them in RGB.
 qint64 heldPairBytes(QSize box, bool withProfile);
