@@ -34,10 +34,13 @@ std::vector<unsigned char> turnedByLibvips(const std::vector<unsigned char>& pix
 TEST(UprightPixels, EveryOrientationTurnsAsLibvipsDoes)
 {
     initPhotoLibrary();
-    const QSize size(5, 3); // neither square nor even, so that a swapped axis or an edge off by one shows
+    // Neither square nor even, so that a swapped axis or an edge off by one
+    // shows; large enough for a plane to go eight by eight and end one by one.
+    for (const QSize size : {QSize(5, 3), QSize(37, 21), QSize(16, 24)})
     for (const int channels : {1, 3})
         for (int orientation = 1; orientation <= 8; ++orientation) {
-            SCOPED_TRACE(testing::Message() << channels << " channels, orientation " << orientation);
+            SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height() << ", " << channels
+                                            << " channels, orientation " << orientation);
             std::vector<unsigned char> pixels(std::size_t(size.width() * size.height() * channels));
             for (std::size_t i = 0; i < pixels.size(); ++i)
                 pixels[i] = static_cast<unsigned char>(i * 7 + 1);
