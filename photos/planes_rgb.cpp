@@ -53,7 +53,6 @@ int convertEights(const unsigned char* luma, const unsigned char* blue, const un
     const auto channel = [&](__m128i y, __m128i pairs, __m128i weights) {
         return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(y, _mm_madd_epi16(pairs, weights)), halfway), fraction);
     };
-    alignas(16) unsigned char planar[3][16];
     int x = 0;
     for (; x + 8 <= width; x += 8) {
         const __m128i y16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma + x)), zero);
@@ -68,18 +67,22 @@ int convertEights(const unsigned char* luma, const unsigned char* blue, const un
         };
         const __m128i cb = twice(blue), cr = twice(red);
         const __m128i pairsLow = _mm_unpacklo_epi16(cb, cr), pairsHigh = _mm_unpackhi_epi16(cb, cr);
-        const __m128i weights[3] = {toRed, toGreen, toBlue};
-        for (int c = 0; c < 3; ++c) {
-            const __m128i words = _mm_packs_epi32(channel(yLow, pairsLow, weights[c]),
-                                                  channel(yHigh, pairsHigh, weights[c]));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(planar[c]), _mm_packus_epi16(words, zero));
-        }
+        // The eight levels of one colour, a byte each, in the low half.
+        const auto levels = [&](__m128i weights) {
+            return _mm_packus_epi16(
+                _mm_packs_epi32(channel(yLow, pairsLow, weights), channel(yHigh, pairsHigh, weights)), zero);
+        };
+        const __m128i redGreen = _mm_unpacklo_epi8(levels(toRed), levels(toGreen));
+        const __m128i blueNone = _mm_unpacklo_epi8(levels(toBlue), zero);
+        // Each pixel in four bytes, the last one nothing, written three bytes
+        // apart: the next pixel's bytes go over the fourth.
+        alignas(16) uint32_t pixels[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixels), _mm_unpacklo_epi16(redGreen, blueNone));
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixels + 4), _mm_unpackhi_epi16(redGreen, blueNone));
         unsigned char* out = rgb + 3 * x;
-        for (int i = 0; i < 8; ++i) {
-            out[3 * i] = planar[0][i];
-            out[3 * i + 1] = planar[1][i];
-            out[3 * i + 2] = planar[2][i];
-        }
+        for (int i = 0; i < 7; ++i)
+            std::memcpy(out + 3 * i, pixels + i, 4);
+        std::memcpy(out + 21, pixels + 7, 3);
     }
     return x;
 }
