@@ -2,6 +2,7 @@
 
 #include "photos/fitted_size.h"
 #include "photos/jpeg_pair.h"
+#include "photos/lanczos_fit.h"
 #include "photos/memory_budget.h"
 #include "photos/photo_library.h"
 #include "photos/picture_header.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -110,6 +112,27 @@ VipsImagePtr thumbnailOf(const QByteArray& source, QSize box, VipsImage* header)
     return srgb(fitted(source, box, hasFittingProfile(header)));
 }
 
+// `picture` (in memory, sRGB, three bytes a pixel) fitted to `to` by the
+// import's own filter, row after row.
+VipsImagePtr fittedInMemory(VipsImage* picture, QSize to)
+{
+    const QSize from(vips_image_get_width(picture), vips_image_get_height(picture));
+    if (vips_image_get_bands(picture) != 3 || vips_image_get_format(picture) != VIPS_FORMAT_UCHAR)
+        throw UnreadablePhoto(QStringLiteral("image endommagée"));
+    LanczosFit fit(from, to, double(from.width()) / to.width(), double(from.height()) / to.height(), 1);
+    for (int y = 0; y < from.height(); ++y) {
+        std::memcpy(fit.inputRow(0), VIPS_IMAGE_ADDR(picture, 0, y), std::size_t(from.width()) * 3);
+        fit.addRows(1);
+    }
+    const std::vector<unsigned char>& pixels = fit.pixels();
+    VipsImagePtr fitted(
+        vips_image_new_from_memory_copy(pixels.data(), pixels.size(), to.width(), to.height(), 3, VIPS_FORMAT_UCHAR));
+    if (!fitted)
+        throw UnreadablePhoto(QStringLiteral("image endommagée"));
+    fitted->Type = VIPS_INTERPRETATION_sRGB;
+    return fitted;
+}
+
 // The upright size of the picture whose header is `header`.
 QSize uprightSize(VipsImage* header)
 {
@@ -183,10 +206,7 @@ WebJpegPair webJpegPair(const QByteArray& source, QSize box, DecodeBudget& budge
     }
     // Each way to the size the photo takes in the box, not to half of the
     // double one, which was rounded once already.
-    pair.single = baselineJpeg(made([&](VipsImage** out) {
-                                   return vips_resize(held.get(), out, double(single.width()) / width, "vscale",
-                                                      double(single.height()) / height, nullptr);
-                               }).get());
+    pair.single = baselineJpeg(fittedInMemory(held.get(), single).get());
     return pair;
 }
 

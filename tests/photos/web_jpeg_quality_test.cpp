@@ -85,7 +85,7 @@ void savePhoto(const QString& path, QSize stored, int orientation, bool p3)
 {
     const VipsImagePtr picture = photoLike(stored.width(), stored.height());
     vips_image_set_int(picture.get(), VIPS_META_ORIENTATION, orientation);
-    savePicture(picture.get(), path, "[Q=92,subsample-mode=on]");
+    savePicture(picture.get(), path, path.endsWith(".png") ? QString() : QStringLiteral("[Q=92,subsample-mode=on]"));
     if (p3)
         writeBytes(path, withIccSegment(readBytes(path), builtInProfile("p3")));
 }
@@ -94,7 +94,10 @@ void savePhoto(const QString& path, QSize stored, int orientation, bool p3)
 VipsImagePtr uprightOriginal(const QString& path, bool p3)
 {
     const VipsImagePtr loaded =
-        made([&](VipsImage** out) { return vips_jpegload(QFile::encodeName(path).constData(), out, nullptr); });
+        made([&](VipsImage** out) {
+            *out = vips_image_new_from_file(QFile::encodeName(path).constData(), nullptr);
+            return *out == nullptr ? -1 : 0;
+        });
     VipsImagePtr upright = made([&](VipsImage** out) { return vips_autorot(loaded.get(), out, nullptr); });
     if (p3)
         upright = made([&](VipsImage** out) {
@@ -199,7 +202,8 @@ struct Case {
 
 // Sizes a camera or a phone makes, scaled down with the box so that the
 // references stay quick: odd sides, reductions from 1.5 to 8, every turn
-// of the EXIF tag, a Display P3 profile; and a phone's photo as it is.
+// of the EXIF tag, a Display P3 profile; a phone's photo as it is; and a
+// PNG, which libvips decodes.
 const Case cases[] = {
     {"odd.jpg", {1343, 1007}, 1, false, {400, 270}, {360, 270}},
     {"turned-6.jpg", {1343, 1007}, 6, false, {400, 270}, {202, 270}},
@@ -209,6 +213,7 @@ const Case cases[] = {
     {"eighth.jpg", {1601, 1067}, 1, false, {200, 135}, {200, 133}},
     {"mild.jpg", {901, 599}, 1, false, {600, 405}, {600, 399}},
     {"phone.jpg", {4031, 3023}, 1, false, {1200, 810}, {1080, 810}},
+    {"drawing.png", {1343, 1007}, 1, false, {400, 270}, {360, 270}},
 };
 
 // The photos of the cases and their references, made by ImageMagick.
