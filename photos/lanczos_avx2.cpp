@@ -120,11 +120,66 @@ __attribute__((target("avx2"))) void avx2Horizontal(const int16_t* middle, std::
     }
 }
 
+// Eight output samples at a time, each from sixteen values of `middle`
+// and its weights at a time; the eight sums added across in pairs, then
+// the two halves of the register put in order.
+template <std::size_t fixedTaps>
+__attribute__((target("avx2"))) void avx2PlaneColumnsOf(const int16_t* middle, const int* first,
+                                                        const int16_t* weights, std::size_t taps, std::size_t count,
+                                                        unsigned char* out)
+{
+    const std::size_t n = fixedTaps != 0 ? fixedTaps : taps;
+    const __m256i halfway = _mm256_set1_epi32(1 << (shift - 1));
+    for (std::size_t x = 0; x < count; x += 8) {
+        __m256i sums[8];
+        for (std::size_t c = 0; c < 8; ++c) {
+            const int16_t* samples = middle + first[x + c];
+            const int16_t* w = weights + (x + c) * n;
+            __m256i sum = _mm256_setzero_si256();
+            std::size_t i = 0;
+            for (; i + 16 <= n; i += 16)
+                sum = _mm256_add_epi32(
+                    sum, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i))));
+            if (i < n) // eight left
+                sum = _mm256_add_epi32(
+                    sum, _mm256_set_m128i(_mm_setzero_si128(),
+                                          _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)),
+                                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i)))));
+            sums[c] = sum;
+        }
+        // Sums 0 to 3 in the low half and again, other parts, in the high
+        // one; the same for 4 to 7.
+        const __m256i low = _mm256_hadd_epi32(_mm256_hadd_epi32(sums[0], sums[1]), _mm256_hadd_epi32(sums[2], sums[3]));
+        const __m256i high = _mm256_hadd_epi32(_mm256_hadd_epi32(sums[4], sums[5]), _mm256_hadd_epi32(sums[6], sums[7]));
+        const __m256i total = _mm256_add_epi32(
+            halfway, _mm256_add_epi32(_mm256_permute2x128_si256(low, high, 0x20), _mm256_permute2x128_si256(low, high, 0x31)));
+        const __m256i words = _mm256_packs_epi32(_mm256_srai_epi32(total, shift), _mm256_setzero_si256());
+        // Words 0-3 in the low half, 4-7 in the high one.
+        const __m128i eight = _mm_packus_epi16(
+            _mm_unpacklo_epi64(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), eight);
+    }
+}
+
+__attribute__((target("avx2"))) void avx2PlaneColumns(const int16_t* middle, const int* first, const int16_t* weights,
+                                                      std::size_t taps, std::size_t count, unsigned char* out)
+{
+    switch (taps) {
+    case 16:
+        return avx2PlaneColumnsOf<16>(middle, first, weights, taps, count, out);
+    case 24:
+        return avx2PlaneColumnsOf<24>(middle, first, weights, taps, count, out);
+    default:
+        return avx2PlaneColumnsOf<0>(middle, first, weights, taps, count, out);
+    }
+}
+
 } // namespace
 
 Kernels avx2Kernels()
 {
-    return {"AVX2", avx2Vertical, avx2Horizontal};
+    return {"AVX2", avx2Vertical, avx2Horizontal, avx2PlaneColumns};
 }
 
 } // namespace lanczos

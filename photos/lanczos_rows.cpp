@@ -47,6 +47,20 @@ void plainHorizontal(const int16_t* middle, std::size_t, int16_t*, const Taps* c
     }
 }
 
+// One output sample at a time.
+void plainPlaneColumns(const int16_t* middle, const int* first, const int16_t* weights, std::size_t taps,
+                       std::size_t count, unsigned char* out)
+{
+    for (std::size_t x = 0; x < count; ++x) {
+        const int16_t* samples = middle + first[x];
+        const int16_t* w = weights + x * taps;
+        int32_t sum = 1 << (shift - 1);
+        for (std::size_t i = 0; i < taps; ++i)
+            sum += int32_t(w[i]) * samples[i];
+        out[x] = static_cast<unsigned char>(std::clamp(sum >> shift, 0, 255));
+    }
+}
+
 #if defined(__SSE2__)
 
 // Two taps at a time through pmaddwd: the bytes of two rows, or the
@@ -98,19 +112,66 @@ void sse2Horizontal(const int16_t* middle, std::size_t, int16_t*, const Taps* co
     }
 }
 
+// Four output samples at a time, each the sum of its weights against as
+// many samples, eight at a time, the four sums then added across.
+// `fixedTaps`, when not 0, is `taps` known when compiled, for the usual
+// reductions.
+template <std::size_t fixedTaps>
+void sse2PlaneColumnsOf(const int16_t* middle, const int* first, const int16_t* weights, std::size_t taps,
+                        std::size_t count, unsigned char* out)
+{
+    const __m128i halfway = _mm_set1_epi32(1 << (shift - 1));
+    const __m128i zero = _mm_setzero_si128();
+    const std::size_t n = fixedTaps != 0 ? fixedTaps : taps;
+    for (std::size_t x = 0; x < count; x += 4) {
+        __m128i sums[4];
+        for (std::size_t c = 0; c < 4; ++c) {
+            const int16_t* samples = middle + first[x + c];
+            const int16_t* w = weights + (x + c) * n;
+            __m128i sum = _mm_setzero_si128();
+            for (std::size_t i = 0; i < n; i += 8)
+                sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)),
+                                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i))));
+            sums[c] = sum;
+        }
+        const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(sums[0], sums[1]), _mm_unpackhi_epi32(sums[0], sums[1]));
+        const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(sums[2], sums[3]), _mm_unpackhi_epi32(sums[2], sums[3]));
+        const __m128i total =
+            _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd)), halfway);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(_mm_srai_epi32(total, shift), zero), zero);
+        const int four = _mm_cvtsi128_si32(bytes);
+        std::memcpy(out + x, &four, 4);
+    }
+}
+
+void sse2PlaneColumns(const int16_t* middle, const int* first, const int16_t* weights, std::size_t taps,
+                      std::size_t count, unsigned char* out)
+{
+    switch (taps) {
+    case 8:
+        return sse2PlaneColumnsOf<8>(middle, first, weights, taps, count, out);
+    case 16:
+        return sse2PlaneColumnsOf<16>(middle, first, weights, taps, count, out);
+    case 24:
+        return sse2PlaneColumnsOf<24>(middle, first, weights, taps, count, out);
+    default:
+        return sse2PlaneColumnsOf<0>(middle, first, weights, taps, count, out);
+    }
+}
+
 #endif
 
 } // namespace
 
 Kernels plainKernels()
 {
-    return {"plain", plainVertical, plainHorizontal};
+    return {"plain", plainVertical, plainHorizontal, plainPlaneColumns};
 }
 
 #if defined(__SSE2__)
 Kernels sse2Kernels()
 {
-    return {"SSE2", sse2Vertical, sse2Horizontal};
+    return {"SSE2", sse2Vertical, sse2Horizontal, sse2PlaneColumns};
 }
 #endif
 

@@ -59,6 +59,12 @@ struct Kernels {
     // room for 8 * `pixels` values the loop may use.
     void (*horizontal)(const int16_t* middle, std::size_t pixels, int16_t* scratch, const Taps* columns,
                        std::size_t count, unsigned char* out);
+    // A plane's row (PlaneFit): each of `count` output samples, a multiple
+    // of eight, the sum of its `taps` weights, a multiple of eight, at
+    // `weights` + x * taps, against as many values of `middle` from
+    // first[x], into a byte of `out`.
+    void (*planeColumns)(const int16_t* middle, const int* first, const int16_t* weights, std::size_t taps,
+                         std::size_t count, unsigned char* out);
 };
 
 #if defined(__SSE2__)

@@ -1,10 +1,12 @@
 // A streamed plane holds only the rows not let go: whether its reader lets
-// them go at once, late, or never, it must give the rows of a plane fitted whole.
+// them go at once, late, or never, it must give the rows of a plane fitted
+// whole; and the plane's loops for each instruction set give the same bytes.
 #include "photos/plane_fit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,5 +50,28 @@ TEST(PlaneFit, AStreamedPlaneGivesTheRowsOfTheWholeOne)
         }
         readUpTo(streamed.rowsMade());
         EXPECT_EQ(read, whole.samples());
+    }
+}
+
+TEST(PlaneFit, EveryMachineLoopGivesThePlainLoopsBytes)
+{
+    const std::vector<lanczos::Kernels> kernels = lanczos::machineKernels();
+    ASSERT_STREQ(kernels.back().name, "plain");
+    // Reductions whose columns weigh 8, 16, 24 and 40 samples, and widths
+    // that end on part of a group of columns.
+    for (const auto& [from, to] : {std::pair{QSize(61, 17), QSize(53, 9)}, std::pair{QSize(250, 40), QSize(101, 16)},
+                                   std::pair{QSize(350, 30), QSize(99, 10)}, std::pair{QSize(700, 20), QSize(107, 7)}}) {
+        SCOPED_TRACE(testing::Message() << from.width() << " x " << from.height() << " into " << to.width() << " x "
+                                        << to.height());
+        const std::vector<unsigned char> input = grain(from);
+        const auto fitted = [&](const lanczos::Kernels& k) {
+            PlaneFit fit(from, to, double(from.width()) / to.width(), double(from.height()) / to.height(), {}, false, k);
+            for (int y = 0; y < from.height(); ++y)
+                fit.addRow(input.data() + std::size_t(y) * std::size_t(from.width()));
+            return fit.samples();
+        };
+        const std::vector<unsigned char> plain = fitted(kernels.back());
+        for (const lanczos::Kernels& k : kernels)
+            EXPECT_EQ(fitted(k), plain) << k.name;
     }
 }
