@@ -1,13 +1,17 @@
 // The pair of a JPEG with a profile turns its fitted planes into RGB
 // itself: it must give the pixels libjpeg's own decode gives, colour
 // unfiltered.
+#include "photos/photo_library.h"
 #include "photos/planes_rgb.h"
+#include "tests/photos/photo_fixtures.h"
+
+#include <QSize>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <QSize>
-
 #include <cstdlib>
 #include <vector>
 
@@ -16,51 +20,28 @@
 namespace {
 
 // A 4:2:0 JPEG of a picture with smooth ramps, hard edges and saturated
-// colours, so that both the filter and the conversion are at work.
+// colours, so that both the colour samples and the conversion are at work.
 std::vector<unsigned char> jpegOf(QSize size)
 {
-    std::vector<unsigned char> rgb(std::size_t(size.width() * size.height() * 3));
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) {
-            unsigned char* p = rgb.data() + (y * size.width() + x) * 3;
-            p[0] = static_cast<unsigned char>(x * 255 / size.width());
-            p[1] = static_cast<unsigned char>((x / 3 + y / 2) % 2 == 0 ? 250 : 5);
-            p[2] = static_cast<unsigned char>(y * 37 % 256);
-        }
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* data = nullptr;
-    unsigned long bytes = 0;
-    jpeg_mem_dest(&info, &data, &bytes);
-    info.image_width = JDIMENSION(size.width());
-    info.image_height = JDIMENSION(size.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = rgb.data() + std::size_t(info.next_scanline) * std::size_t(size.width()) * 3;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<unsigned char> jpeg(data, data + bytes);
-    std::free(data);
-    return jpeg;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ramps.jpg");
+    savePicture(rgbPicture(size.width(), size.height(), [&](int x, int y) {
+                    return Colour{x * 255 / size.width(), (x / 3 + y / 2) % 2 == 0 ? 250 : 5, y * 37 % 256};
+                }).get(),
+                path, "[Q=95,subsample-mode=on]");
+    const QByteArray bytes = readBytes(path);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
-struct Decoded {
+struct BothDecodes {
     std::vector<unsigned char> planes[3]; // luma, blue, red, each row after row at its own width
     int widths[3] = {};
     std::vector<unsigned char> rgb;
 };
 
-Decoded decode(const std::vector<unsigned char>& jpeg)
+BothDecodes decodedTwice(const std::vector<unsigned char>& jpeg)
 {
-    Decoded decoded;
+    BothDecodes decoded;
     jpeg_decompress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -114,11 +95,12 @@ Decoded decode(const std::vector<unsigned char>& jpeg)
 
 TEST(PlanesRgb, GivesThePixelsOfLibjpegsOwnDecode)
 {
+    initPhotoLibrary();
     // Odd sides end on colour samples covering one pixel; wide enough for
     // the rows to go eight pixels at a time and end one at a time.
     for (const QSize size : {QSize(37, 23), QSize(64, 16), QSize(3, 1), QSize(1, 2)}) {
         SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
-        const Decoded decoded = decode(jpegOf(size));
+        const BothDecodes decoded = decodedTwice(jpegOf(size));
         ASSERT_EQ(decoded.widths[0], size.width());
         ASSERT_EQ(decoded.widths[1], (size.width() + 1) / 2);
         std::vector<unsigned char> rgb(decoded.rgb.size());
