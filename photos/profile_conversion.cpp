@@ -119,6 +119,11 @@ bool ProfileConversion::takeMatrixShapers(void* from, void* to)
         }
         cmsFreeToneCurve(reversed);
     }
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t v = 0; v < 256; ++v) {
+            const float light = light_[c][v];
+            weighed_[c][v] = {matrix_[c] * light, matrix_[3 + c] * light, matrix_[6 + c] * light, 0.0f};
+        }
     return true;
 }
 
@@ -149,32 +154,23 @@ void ProfileConversion::convert(unsigned char* rgb, std::size_t count) const
     unsigned char* p = rgb;
     unsigned char* const end = rgb + count * 3;
 #if defined(__SSE2__)
-    // Four pixels at a time through the matrix, in the same order of
-    // operations as one at a time, so that both give the same bytes.
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(last),
                  half = _mm_set1_ps(0.5f);
-    const auto encode = [&](__m128 light, int32_t (&steps)[4]) {
+    // A pixel at a time, its three channels side by side: each channel's
+    // weighed light added in the order of the matrix's columns, as one at
+    // a time does.
+    const Weighed* weighedR = weighed_[0].data();
+    const Weighed* weighedG = weighed_[1].data();
+    const Weighed* weighedB = weighed_[2].data();
+    for (; p != end; p += 3) {
+        const __m128 light = _mm_add_ps(
+            _mm_add_ps(_mm_load_ps(&weighedR[p[0]].toRed), _mm_load_ps(&weighedG[p[1]].toRed)),
+            _mm_load_ps(&weighedB[p[2]].toRed));
         const __m128 clamped = _mm_min_ps(_mm_max_ps(light, zero), one);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(steps),
-                         _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, scale), half)));
-    };
-    for (; end - p >= 12; p += 12) {
-        const __m128 r = _mm_setr_ps(lightR[p[0]], lightR[p[3]], lightR[p[6]], lightR[p[9]]);
-        const __m128 g = _mm_setr_ps(lightG[p[1]], lightG[p[4]], lightG[p[7]], lightG[p[10]]);
-        const __m128 b = _mm_setr_ps(lightB[p[2]], lightB[p[5]], lightB[p[8]], lightB[p[11]]);
-        const auto mix = [&](float x, float y, float z) {
-            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), r), _mm_mul_ps(_mm_set1_ps(y), g)),
-                              _mm_mul_ps(_mm_set1_ps(z), b));
-        };
-        int32_t red[4], green[4], blue[4];
-        encode(mix(m0, m1, m2), red);
-        encode(mix(m3, m4, m5), green);
-        encode(mix(m6, m7, m8), blue);
-        for (int i = 0; i < 4; ++i) {
-            p[3 * i] = encodedR[red[i]];
-            p[3 * i + 1] = encodedG[green[i]];
-            p[3 * i + 2] = encodedB[blue[i]];
-        }
+        const __m128i steps = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, scale), half));
+        p[0] = encodedR[_mm_cvtsi128_si32(steps)];
+        p[1] = encodedG[_mm_extract_epi16(steps, 2)];
+        p[2] = encodedB[_mm_extract_epi16(steps, 4)];
     }
 #endif
     for (; p != end; p += 3) {

@@ -40,6 +40,12 @@ private:
     std::array<std::array<float, 256>, 3> light_{};
     // From light in `from`'s primaries to light in `to`'s, row after row.
     std::array<float, 9> matrix_{};
+    // Each channel's light at each 8-bit value times its column of the
+    // matrix: what it adds to the light of each of `to`'s channels.
+    struct alignas(16) Weighed {
+        float toRed, toGreen, toBlue, none;
+    };
+    std::array<std::array<Weighed, 256>, 3> weighed_{};
     // The 8-bit value of `to` for light i / (encodedSteps - 1), per channel.
     std::array<std::vector<unsigned char>, 3> encoded_;
     void* transform_ = nullptr; // LittleCMS' transform, for other profiles
