@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace {
 
 // Output columns made at once, at most.
 constexpr std::size_t columnsAtOnce = 8;
-
-} // namespace
-
-namespace {
 
 // Output rows a streamed plane holds at first: one row of a JPEG's blocks
 // and what the other planes of the picture may lag behind by.
@@ -29,7 +24,7 @@ PlaneFit::PlaneFit(QSize from, QSize to, double xScale, double yScale, QPointF o
     for (const lanczos::Taps& row : rows_)
         span_ = std::max(span_, int(row.pairs.size() * 2));
     // Every column gets as many weights, the ones past its own naught, in
-    // groups of eight; the columns themselves in groups of four, the last
+    // groups of eight; the columns themselves in groups of eight, the last
     // one repeated.
     const std::vector<lanczos::Taps> columns =
         LanczosFit::tapsFor(from.width(), to.width(), xScale, 8, offset.x());

@@ -96,9 +96,6 @@ bool ProfileConversion::takeMatrixShapers(void* from, void* to)
         !primaries(to, outPrimaries) || !_cmsMAT3inverse(&outPrimaries, &outInverse))
         return false;
     _cmsMAT3per(&matrix, &outInverse, &inPrimaries);
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            matrix_[std::size_t(row * 3 + column)] = float(matrix.v[row].n[column]);
     for (int c = 0; c < 3; ++c) {
         const cmsToneCurve* inCurve = curveOf(from, c);
         const cmsToneCurve* outCurve = curveOf(to, c);
@@ -109,8 +106,13 @@ bool ProfileConversion::takeMatrixShapers(void* from, void* to)
                 cmsFreeToneCurve(reversed);
             return false;
         }
-        for (int v = 0; v < 256; ++v)
-            light_[std::size_t(c)][std::size_t(v)] = cmsEvalToneCurveFloat(inCurve, float(v) / 255.0f);
+        // The light of each 8-bit value, times the matrix's column of this channel.
+        const float toRed = float(matrix.v[0].n[c]), toGreen = float(matrix.v[1].n[c]),
+                    toBlue = float(matrix.v[2].n[c]);
+        for (std::size_t v = 0; v < 256; ++v) {
+            const float light = cmsEvalToneCurveFloat(inCurve, float(v) / 255.0f);
+            weighed_[std::size_t(c)][v] = {toRed * light, toGreen * light, toBlue * light, 0.0f};
+        }
         std::vector<unsigned char>& encoded = encoded_[std::size_t(c)];
         encoded.resize(encodedSteps);
         for (int i = 0; i < encodedSteps; ++i) {
@@ -119,11 +121,6 @@ bool ProfileConversion::takeMatrixShapers(void* from, void* to)
         }
         cmsFreeToneCurve(reversed);
     }
-    for (std::size_t c = 0; c < 3; ++c)
-        for (std::size_t v = 0; v < 256; ++v) {
-            const float light = light_[c][v];
-            weighed_[c][v] = {matrix_[c] * light, matrix_[3 + c] * light, matrix_[6 + c] * light, 0.0f};
-        }
     return true;
 }
 
@@ -141,11 +138,9 @@ void ProfileConversion::convert(unsigned char* rgb, std::size_t count) const
         return;
     }
     // Everything read through locals, which the stores of bytes cannot change.
-    const float m0 = matrix_[0], m1 = matrix_[1], m2 = matrix_[2], m3 = matrix_[3], m4 = matrix_[4],
-                m5 = matrix_[5], m6 = matrix_[6], m7 = matrix_[7], m8 = matrix_[8];
-    const float* lightR = light_[0].data();
-    const float* lightG = light_[1].data();
-    const float* lightB = light_[2].data();
+    const Weighed* weighedR = weighed_[0].data();
+    const Weighed* weighedG = weighed_[1].data();
+    const Weighed* weighedB = weighed_[2].data();
     const unsigned char* encodedR = encoded_[0].data();
     const unsigned char* encodedG = encoded_[1].data();
     const unsigned char* encodedB = encoded_[2].data();
@@ -156,12 +151,8 @@ void ProfileConversion::convert(unsigned char* rgb, std::size_t count) const
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(last),
                  half = _mm_set1_ps(0.5f);
-    // A pixel at a time, its three channels side by side: each channel's
-    // weighed light added in the order of the matrix's columns, as one at
-    // a time does.
-    const Weighed* weighedR = weighed_[0].data();
-    const Weighed* weighedG = weighed_[1].data();
-    const Weighed* weighedB = weighed_[2].data();
+    // The three channels side by side, each channel's weighed light added
+    // in the order of the matrix's columns, as the plain loop adds them.
     for (; p != end; p += 3) {
         const __m128 light = _mm_add_ps(
             _mm_add_ps(_mm_load_ps(&weighedR[p[0]].toRed), _mm_load_ps(&weighedG[p[1]].toRed)),
@@ -174,10 +165,12 @@ void ProfileConversion::convert(unsigned char* rgb, std::size_t count) const
     }
 #endif
     for (; p != end; p += 3) {
-        const float r = lightR[p[0]], g = lightG[p[1]], b = lightB[p[2]];
-        const unsigned char red = encodedR[step(m0 * r + m1 * g + m2 * b)];
-        const unsigned char green = encodedG[step(m3 * r + m4 * g + m5 * b)];
-        const unsigned char blue = encodedB[step(m6 * r + m7 * g + m8 * b)];
+        const Weighed& r = weighedR[p[0]];
+        const Weighed& g = weighedG[p[1]];
+        const Weighed& b = weighedB[p[2]];
+        const unsigned char red = encodedR[step(r.toRed + g.toRed + b.toRed)];
+        const unsigned char green = encodedG[step(r.toGreen + g.toGreen + b.toGreen)];
+        const unsigned char blue = encodedB[step(r.toBlue + g.toBlue + b.toBlue)];
         p[0] = red;
         p[1] = green;
         p[2] = blue;

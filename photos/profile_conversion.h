@@ -36,12 +36,9 @@ private:
     // primaries and curves only.
     bool takeMatrixShapers(void* from, void* to);
 
-    // Light at each 8-bit value of a channel of `from`.
-    std::array<std::array<float, 256>, 3> light_{};
-    // From light in `from`'s primaries to light in `to`'s, row after row.
-    std::array<float, 9> matrix_{};
-    // Each channel's light at each 8-bit value times its column of the
-    // matrix: what it adds to the light of each of `to`'s channels.
+    // The light of each 8-bit value of a channel of `from` times that
+    // channel's column of the matrix from `from`'s primaries to `to`'s:
+    // what it adds to the light of each of `to`'s channels.
     struct alignas(16) Weighed {
         float toRed, toGreen, toBlue, none;
     };
