@@ -6,6 +6,7 @@
 #include "photos/jpeg_fit.h"
 #include "photos/picture_header.h"
 #include "photos/plane_fit.h"
+#include "photos/planes_conversion.h"
 #include "photos/planes_jpeg.h"
 #include "photos/profile_conversion.h"
 #include "photos/reduced_jpeg.h"
@@ -150,8 +151,10 @@ qint64 heldPairBytes(QSize box, bool withProfile)
     const qint64 single = qint64(box.width()) * box.height();
     // Both pictures' planes (a byte and a half a pixel), the largest plane
     // turned beside them, and a JPEG of at most a byte a pixel; with a
-    // profile, a row in RGB.
-    return (twice + single) * 3 / 2 + twice + twice + (withProfile ? doubleBox(box).width() * 3 : 0);
+    // profile, what the conversion of each picture holds.
+    const qint64 conversions =
+        withProfile ? PlanesConversion::heldBytes(doubleBox(box).width()) + PlanesConversion::heldBytes(box.width()) : 0;
+    return (twice + single) * 3 / 2 + twice + twice + conversions;
 }
 
 std::optional<WebJpegPair> planarJpegPair(const QByteArray& path, VipsImage* header, QSize box, bool withProfile,

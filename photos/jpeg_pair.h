@@ -33,5 +33,5 @@ std::optional<WebJpegPair> planarJpegPair(const QByteArray& path, VipsImage* hea
 
 // What planarJpegPair() holds at most besides the decode itself, for
 // pictures fitted within doubleBox(box): both pictures' planes, turned
-// copies of them, their JPEGs and, with a profile, a row of them in RGB.
+// copies of them, their JPEGs and, with a profile, their conversions.
 qint64 heldPairBytes(QSize box, bool withProfile);

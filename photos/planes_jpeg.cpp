@@ -2,7 +2,6 @@
 #include "photos/planes_jpeg.h"
 
 #include "photos/plane_fit.h"
-#include "photos/planes_rgb.h"
 #include "photos/profile_conversion.h"
 
 #include <algorithm>
@@ -26,19 +25,18 @@ QSize colourSize(QSize luma)
     return {(luma.width() + 1) / 2, (luma.height() + 1) / 2};
 }
 
-PlanesJpeg::PlanesJpeg(const Planes& planes, const ProfileConversion* toSrgb) : planes_(&planes), toSrgb_(toSrgb)
+PlanesJpeg::PlanesJpeg(const Planes& planes, const ProfileConversion* toSrgb) : planes_(&planes)
 {
     for (int c = 0; c < planeCount; ++c)
         sizes_[std::size_t(c)] = planes[std::size_t(c)].size;
-    begin();
+    begin(toSrgb);
 }
 
-PlanesJpeg::PlanesJpeg(const std::array<PlaneFit*, 3>& fits, const ProfileConversion* toSrgb)
-    : fits_(fits), toSrgb_(toSrgb)
+PlanesJpeg::PlanesJpeg(const std::array<PlaneFit*, 3>& fits, const ProfileConversion* toSrgb) : fits_(fits)
 {
     for (int c = 0; c < planeCount; ++c)
         sizes_[std::size_t(c)] = fits[std::size_t(c)]->size();
-    begin();
+    begin(toSrgb);
 }
 
 PlanesJpeg::~PlanesJpeg()
@@ -69,7 +67,7 @@ boolean grown(j_compress_ptr info)
 
 void noEnd(j_compress_ptr) {}
 
-bool start(jpeg_compress_struct& info, JpegFailure& failure, bool& created, QSize size, bool rgb,
+bool start(jpeg_compress_struct& info, JpegFailure& failure, bool& created, QSize size,
            PlanesJpeg::Destination& destination)
 {
     if (setjmp(failure.jump))
@@ -90,32 +88,30 @@ bool start(jpeg_compress_struct& info, JpegFailure& failure, bool& created, QSiz
     info.image_width = JDIMENSION(size.width());
     info.image_height = JDIMENSION(size.height());
     info.input_components = planeCount;
-    info.in_color_space = rgb ? JCS_RGB : JCS_YCbCr;
+    info.in_color_space = JCS_YCbCr;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     info.optimize_coding = FALSE;
     info.write_JFIF_header = FALSE;
-    info.raw_data_in = rgb ? FALSE : TRUE;
+    info.raw_data_in = TRUE;
     jpeg_start_compress(&info, TRUE);
     return true;
 }
 
 } // namespace
 
-void PlanesJpeg::begin()
+void PlanesJpeg::begin(const ProfileConversion* toSrgb)
 {
     catchJpegFailures(reinterpret_cast<j_common_ptr>(&info_), failure_);
-    if (toSrgb_ != nullptr) {
-        rgbRow_.resize(std::size_t(sizes_[0].width()) * 3);
-    } else {
-        for (std::size_t c = 0; c < planeCount; ++c) {
-            paddedWidths_[c] = (sizes_[c].width() + DCTSIZE - 1) / DCTSIZE * DCTSIZE;
-            blockRows_[c].resize(std::size_t(paddedWidths_[c]) * std::size_t(blockRows[c]));
-            for (int i = 0; i < blockRows[c]; ++i)
-                blockRowPointers_[c].push_back(blockRows_[c].data() + std::size_t(i) * std::size_t(paddedWidths_[c]));
-        }
+    if (toSrgb != nullptr)
+        conversion_.emplace(*toSrgb, sizes_[0].width());
+    for (std::size_t c = 0; c < planeCount; ++c) {
+        paddedWidths_[c] = (sizes_[c].width() + DCTSIZE - 1) / DCTSIZE * DCTSIZE;
+        blockRows_[c].resize(std::size_t(paddedWidths_[c]) * std::size_t(blockRows[c]));
+        for (int i = 0; i < blockRows[c]; ++i)
+            blockRowPointers_[c].push_back(blockRows_[c].data() + std::size_t(i) * std::size_t(paddedWidths_[c]));
     }
-    failed_ = !start(info_, failure_, started_, sizes_[0], toSrgb_ != nullptr, destination_);
+    failed_ = !start(info_, failure_, started_, sizes_[0], destination_);
 }
 
 int PlanesJpeg::made(int c) const
@@ -143,53 +139,40 @@ bool PlanesJpeg::advance()
     return !failed_;
 }
 
-// One row of blocks of every plane, from its row `first` of blocks: the
-// samples past a plane's right or bottom edge repeat its last ones.
+// One row of blocks of every plane, from its row `first` of blocks,
+// converted when there is a conversion: the samples past a plane's right
+// or bottom edge repeat its last ones.
 bool PlanesJpeg::writeBlocks(int first)
 {
     if (setjmp(failure_.jump))
         return false;
     JSAMPARRAY rows[planeCount];
     for (int c = 0; c < planeCount; ++c) {
-        const int width = sizes_[std::size_t(c)].width(), height = sizes_[std::size_t(c)].height();
-        const int padded = paddedWidths_[std::size_t(c)];
-        for (int i = 0; i < blockRows[c]; ++i) {
-            const unsigned char* from = row(c, std::min(first * blockRows[c] + i, height - 1));
-            unsigned char* to = blockRowPointers_[std::size_t(c)][std::size_t(i)];
-            std::memcpy(to, from, std::size_t(width));
-            std::memset(to + width, from[width - 1], std::size_t(padded - width));
-        }
+        const int height = sizes_[std::size_t(c)].height();
+        for (int i = 0; i < blockRows[c]; ++i)
+            std::memcpy(blockRowPointers_[std::size_t(c)][std::size_t(i)],
+                        row(c, std::min(first * blockRows[c] + i, height - 1)),
+                        std::size_t(sizes_[std::size_t(c)].width()));
         rows[c] = blockRowPointers_[std::size_t(c)].data();
     }
+    // The rows below the bottom edge, copies of the last, are converted as
+    // any other: the last colour samples of an odd height then cover their
+    // single row of luma twice, as the mean of that row alone.
+    if (conversion_)
+        for (int i = 0; i < blockRows[1]; ++i)
+            conversion_->convertRows(rows[0][2 * i], rows[0][2 * i + 1], rows[1][i], rows[2][i]);
+    for (int c = 0; c < planeCount; ++c) {
+        const int width = sizes_[std::size_t(c)].width(), padded = paddedWidths_[std::size_t(c)];
+        for (int i = 0; i < blockRows[c]; ++i)
+            std::memset(rows[c][i] + width, rows[c][i][width - 1], std::size_t(padded - width));
+    }
     jpeg_write_raw_data(&info_, rows, JDIMENSION(blockRows[0]));
-    return true;
-}
-
-// Row `y` in RGB, converted.
-bool PlanesJpeg::writeConverted(int y)
-{
-    if (setjmp(failure_.jump))
-        return false;
-    rgbRowOfPlanes(row(0, y), row(1, y / 2), row(2, y / 2), sizes_[0].width(), rgbRow_.data());
-    toSrgb_->convert(rgbRow_.data(), std::size_t(sizes_[0].width()));
-    JSAMPROW rows[1] = {rgbRow_.data()};
-    jpeg_write_scanlines(&info_, rows, 1);
     return true;
 }
 
 bool PlanesJpeg::writeReady()
 {
     const int height = sizes_[0].height();
-    if (toSrgb_ != nullptr) {
-        for (; next_ < height && made(0) > next_ && made(1) > next_ / 2 && made(2) > next_ / 2; ++next_) {
-            if (!writeConverted(next_))
-                return false;
-            release(0, next_ + 1);
-            for (int c = 1; c < planeCount; ++c)
-                release(c, (next_ + 1) / 2);
-        }
-        return true;
-    }
     const auto complete = [&](int c, int first) {
         return made(c) >= std::min((first + 1) * blockRows[c], sizes_[std::size_t(c)].height());
     };
@@ -216,7 +199,7 @@ bool end(jpeg_compress_struct& info, JpegFailure& failure)
 
 QByteArray PlanesJpeg::finish()
 {
-    if (!advance() || next_ * (toSrgb_ != nullptr ? 1 : blockRows[0]) < sizes_[0].height() || !end(info_, failure_))
+    if (!advance() || next_ * blockRows[0] < sizes_[0].height() || !end(info_, failure_))
         throw damagedJpeg();
     return QByteArray(reinterpret_cast<const char*>(destination_.data),
                       qsizetype(destination_.capacity - destination_.manager.free_in_buffer));

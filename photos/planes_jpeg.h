@@ -1,12 +1,14 @@
 #pragma once
 
 #include "photos/jpeg_failure.h"
+#include "photos/planes_conversion.h"
 
 #include <QByteArray>
 #include <QSize>
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 class PlaneFit;
@@ -27,9 +29,9 @@ QSize colourSize(QSize luma);
 
 // A picture's JPEG written from its planes as their rows are made:
 // baseline at quality 88, colour at half size both ways, no metadata; the
-// planes as they are, or turned into RGB and converted by `toSrgb` a row
-// at a time. The planes are either whole, or PlaneFits whose rows this
-// takes as they come and lets go once written (PlaneFit::release()).
+// planes as they are, or converted by `toSrgb` (PlanesConversion) a row of
+// blocks at a time. The planes are either whole, or PlaneFits whose rows
+// this takes as they come and lets go once written (PlaneFit::release()).
 // libjpeg's failures, which only a lack of memory brings here, make
 // advance() false and finish() throw.
 class PlanesJpeg {
@@ -55,25 +57,23 @@ public:
     QByteArray finish();
 
 private:
-    void begin();
+    void begin(const ProfileConversion* toSrgb);
     int made(int c) const;
     const unsigned char* row(int c, int y) const;
     void release(int c, int upTo);
     bool writeReady();
     bool writeBlocks(int first);
-    bool writeConverted(int y);
 
     const Planes* planes_ = nullptr;
     std::array<PlaneFit*, 3> fits_{};
-    const ProfileConversion* toSrgb_ = nullptr;
     std::array<QSize, 3> sizes_;
     jpeg_compress_struct info_{};
     JpegFailure failure_;
     Destination destination_;
     bool started_ = false, failed_ = false;
-    int next_ = 0; // the next row of blocks, or the next row converted
+    int next_ = 0; // the next row of blocks
     std::array<std::vector<unsigned char>, 3> blockRows_; // one row of blocks of each plane
     std::array<std::vector<JSAMPROW>, 3> blockRowPointers_;
     std::array<int, 3> paddedWidths_{};
-    std::vector<unsigned char> rgbRow_;
+    std::optional<PlanesConversion> conversion_;
 };

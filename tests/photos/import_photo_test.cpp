@@ -543,9 +543,9 @@ TEST(ImportPhoto, TheImageAtTwiceTheDensityCountsInTheBudget)
     EXPECT_EQ(fittedPictureCost(importBox(true)), 0);
     EXPECT_GE(fittedPictureCost(doubleBox(importBox(false))), qint64(2400) * 1620 * 3);
     // A JPEG's pair holds its planes: a byte and a half a pixel; with a
-    // profile, a row in RGB besides, converted as it is encoded.
+    // profile, its conversions besides.
     EXPECT_GE(heldPairBytes(importBox(false), false), qint64(2400) * 1620 * 3 / 2);
-    EXPECT_GE(heldPairBytes(importBox(false), true), heldPairBytes(importBox(false), false) + qint64(2400) * 3);
+    EXPECT_GT(heldPairBytes(importBox(false), true), heldPairBytes(importBox(false), false));
     // The photo alone: 8 MiB and 1,500 rows of 4,000 pixels, 25 MiB.
     DecodeBudget budget(36 << 20);
     EXPECT_FALSE(webJpeg(source, importBox(false), budget, {}).isEmpty());
