@@ -13,6 +13,7 @@
 #include "photos/unreadable_photo.h"
 #include "photos/upright_pixels.h"
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <functional>
@@ -74,17 +75,19 @@ struct PlaneFits {
     int forwarded = 0;
 };
 
-void feed(PlaneFits& fits, const unsigned char* row)
+// Counts in the rows the decode wrote into `fits.twice`, and hands the
+// rows they make on to the picture in the box.
+void written(PlaneFits& fits, int count)
 {
-    fits.twice.addRow(row);
+    fits.twice.rowsWritten(count);
     if (fits.single)
         for (; fits.forwarded < fits.twice.rowsMade(); ++fits.forwarded)
             fits.single->addRow(fits.twice.row(fits.forwarded));
 }
 
-// Decodes every plane as stored into `fits`, one row of MCUs at a time
-// through `rows`, and has each of `jpegs` (none, or those of the pictures
-// upright as stored) write what their rows make ready.
+// Decodes every plane as stored straight into the rows `fits` hold, one
+// row of MCUs at a time through `rows`, and has each of `jpegs` (none, or
+// those of the pictures upright as stored) write what their rows make ready.
 bool decodePlanes(Decoding& decoding, JSAMPIMAGE rows, PlaneFits* fits, PlanesJpeg* const* jpegs)
 {
     jpeg_decompress_struct& info = decoding.info;
@@ -94,14 +97,16 @@ bool decodePlanes(Decoding& decoding, JSAMPIMAGE rows, PlaneFits* fits, PlanesJp
     jpeg_start_decompress(&info);
     const JDIMENSION lines = JDIMENSION(info.max_v_samp_factor * DCTSIZE);
     for (JDIMENSION first = 0; info.output_scanline < info.output_height; first += lines) {
+        for (int c = 0; c < planeCount; ++c)
+            for (int i = 0; i < info.comp_info[c].v_samp_factor * DCTSIZE; ++i)
+                rows[c][i] = fits[c].twice.rowToWrite(i);
         if (jpeg_read_raw_data(&info, rows, lines) == 0)
             return false;
         for (int c = 0; c < planeCount; ++c) {
             const jpeg_component_info& component = info.comp_info[c];
             const JDIMENSION height = JDIMENSION(component.v_samp_factor * DCTSIZE);
             const JDIMENSION top = first / lines * height;
-            for (JDIMENSION i = 0; i < height && top + i < component.downsampled_height; ++i)
-                feed(fits[c], rows[c][i]);
+            written(fits[c], int(std::min(height, component.downsampled_height - top)));
         }
         for (PlanesJpeg* const* jpeg = jpegs; *jpeg != nullptr; ++jpeg)
             if (!(*jpeg)->advance())
@@ -196,7 +201,6 @@ std::optional<WebJpegPair> planarJpegPair(const QByteArray& path, VipsImage* hea
     const bool streamed = orientation <= 1;
     std::vector<PlaneFits> fits;
     fits.reserve(planeCount);
-    std::array<std::vector<unsigned char>, planeCount> storage;
     std::array<std::vector<JSAMPROW>, planeCount> pointers;
     JSAMPARRAY rows[planeCount];
     for (std::size_t c = 0; c < planeCount; ++c) {
@@ -211,19 +215,17 @@ std::optional<WebJpegPair> planarJpegPair(const QByteArray& path, VipsImage* hea
         const double across = double(component.h_samp_factor) / info.max_h_samp_factor * xScale / half;
         const double down = double(component.v_samp_factor) / info.max_v_samp_factor * yScale / half;
         const QPointF shift = colour ? twiceShift : QPointF();
-        fits.push_back({PlaneFit(from, to, across, down, {shift.x() * across, shift.y() * down}, streamed), nullptr});
+        // The decode writes whole MCUs across, one row of them down.
+        const PlaneFit::Ahead ahead{component.v_samp_factor * DCTSIZE, (int(component.width_in_blocks) + 2) * DCTSIZE};
+        fits.push_back(
+            {PlaneFit(from, to, across, down, {shift.x() * across, shift.y() * down}, streamed, ahead), nullptr});
         if (single != twice) {
             const double x = double(twice.width()) / single.width(), y = double(twice.height()) / single.height();
             const QPointF further = colour ? QPointF(singleShift.x() * x, singleShift.y() * y) - twiceShift : QPointF();
             fits.back().single =
                 std::make_unique<PlaneFit>(to, colour ? colourSize(single) : single, x, y, further, streamed);
         }
-        // Whole MCUs across, one row of them down.
-        const std::size_t width = (std::size_t(component.width_in_blocks) + 2) * DCTSIZE;
-        const int height = component.v_samp_factor * DCTSIZE;
-        storage[c].resize(width * std::size_t(height));
-        for (int i = 0; i < height; ++i)
-            pointers[c].push_back(storage[c].data() + std::size_t(i) * width);
+        pointers[c].resize(std::size_t(ahead.rows));
         rows[c] = pointers[c].data();
     }
     std::optional<PlanesJpeg> twiceJpeg, singleJpeg;

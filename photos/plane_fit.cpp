@@ -14,7 +14,7 @@ constexpr int streamedRows = 64;
 
 } // namespace
 
-PlaneFit::PlaneFit(QSize from, QSize to, double xScale, double yScale, QPointF offset, bool streamed,
+PlaneFit::PlaneFit(QSize from, QSize to, double xScale, double yScale, QPointF offset, bool streamed, Ahead ahead,
                    const lanczos::Kernels& kernels)
     : from_(from), to_(to), kernels_(kernels),
       rows_(LanczosFit::tapsFor(from.height(), to.height(), yScale, 2, offset.y())),
@@ -23,6 +23,9 @@ PlaneFit::PlaneFit(QSize from, QSize to, double xScale, double yScale, QPointF o
 {
     for (const lanczos::Taps& row : rows_)
         span_ = std::max(span_, int(row.pairs.size() * 2));
+    // Rows written ahead go where the rows of output rows still to come
+    // are not: those read only rows after the last span_.
+    heldRows_ = span_ + ahead.rows;
     // Every column gets as many weights, the ones past its own naught, in
     // groups of eight; the columns themselves in groups of eight, the last
     // one repeated.
@@ -44,8 +47,8 @@ PlaneFit::PlaneFit(QSize from, QSize to, double xScale, double yScale, QPointF o
     }
     madeRow_.resize(std::size_t(paddedColumns));
     // Rows of whole 32-byte blocks, as the vertical filter takes them.
-    stride_ = (std::size_t(from.width()) + 31) / 32 * 32;
-    held_.resize(stride_ * std::size_t(span_));
+    stride_ = (std::size_t(std::max(from.width(), ahead.width)) + 31) / 32 * 32;
+    held_.resize(stride_ * std::size_t(heldRows_));
     rowsRead_.resize(std::size_t(span_));
     // The horizontal filter reads a whole group of weights from the last
     // column's first sample.
@@ -56,8 +59,19 @@ void PlaneFit::addRow(const unsigned char* row)
 {
     if (received_ >= from_.height())
         return;
-    std::memcpy(held_.data() + stride_ * std::size_t(received_ % span_), row, std::size_t(from_.width()));
+    std::memcpy(held_.data() + stride_ * std::size_t(received_ % heldRows_), row, std::size_t(from_.width()));
     ++received_;
+    emitReady();
+}
+
+void PlaneFit::rowsWritten(int count)
+{
+    received_ = std::min(received_ + count, from_.height());
+    emitReady();
+}
+
+void PlaneFit::emitReady()
+{
     while (emitted_ < to_.height() && lanczos::rowReady(rows_[std::size_t(emitted_)], received_, from_.height()))
         emitRow(emitted_++);
 }
@@ -65,7 +79,7 @@ void PlaneFit::addRow(const unsigned char* row)
 void PlaneFit::emitRow(int y)
 {
     const lanczos::Taps& taps = rows_[std::size_t(y)];
-    lanczos::pointRowsRead(taps, from_.height(), held_.data(), stride_, span_, rowsRead_.data());
+    lanczos::pointRowsRead(taps, from_.height(), held_.data(), stride_, heldRows_, rowsRead_.data());
     int16_t* middle = middle_.data();
     kernels_.vertical(rowsRead_.data(), taps.pairs.data(), taps.pairs.size(), stride_, middle);
     kernels_.planeColumns(middle, columnFirst_.data(), columnWeights_.data(), std::size_t(columnTaps_),

@@ -53,6 +53,32 @@ TEST(PlaneFit, AStreamedPlaneGivesTheRowsOfTheWholeOne)
     }
 }
 
+TEST(PlaneFit, RowsWrittenInPlaceGiveTheRowsOfRowsAdded)
+{
+    const QSize from(301, 997), to(150, 410);
+    const double xScale = double(from.width()) / to.width(), yScale = double(from.height()) / to.height();
+    const std::vector<unsigned char> input = grain(from);
+    PlaneFit added(from, to, xScale, yScale);
+    for (int y = 0; y < from.height(); ++y)
+        added.addRow(input.data() + std::size_t(y) * std::size_t(from.width()));
+    // As a decoder writes them: sixteen rows at once, each wider than the
+    // plane, the last sixteen past the bottom edge too, the samples past the
+    // plane's edges anything.
+    const PlaneFit::Ahead ahead{16, 336};
+    PlaneFit written(from, to, xScale, yScale, {}, false, ahead);
+    for (int first = 0; first < from.height(); first += ahead.rows) {
+        for (int i = 0; i < ahead.rows; ++i) {
+            unsigned char* row = written.rowToWrite(i);
+            std::fill(row, row + ahead.width, static_cast<unsigned char>(0xEE));
+            if (first + i < from.height())
+                std::copy_n(input.data() + std::size_t(first + i) * std::size_t(from.width()), from.width(), row);
+        }
+        written.rowsWritten(std::min(ahead.rows, from.height() - first));
+    }
+    ASSERT_EQ(written.rowsMade(), to.height());
+    EXPECT_EQ(written.samples(), added.samples());
+}
+
 TEST(PlaneFit, EveryMachineLoopGivesThePlainLoopsBytes)
 {
     const std::vector<lanczos::Kernels> kernels = lanczos::machineKernels();
@@ -65,7 +91,7 @@ TEST(PlaneFit, EveryMachineLoopGivesThePlainLoopsBytes)
                                         << to.height());
         const std::vector<unsigned char> input = grain(from);
         const auto fitted = [&](const lanczos::Kernels& k) {
-            PlaneFit fit(from, to, double(from.width()) / to.width(), double(from.height()) / to.height(), {}, false, k);
+            PlaneFit fit(from, to, double(from.width()) / to.width(), double(from.height()) / to.height(), {}, false, {}, k);
             for (int y = 0; y < from.height(); ++y)
                 fit.addRow(input.data() + std::size_t(y) * std::size_t(from.width()));
             return fit.samples();
