@@ -3,7 +3,6 @@
 #include "photos/profile_conversion.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -19,43 +18,38 @@ constexpr int redFromRed = 22970;    // 1.402
 constexpr int greenFromBlue = -5638; // -0.344136
 constexpr int greenFromRed = -11700; // -0.714136
 constexpr int blueFromBlue = 29032;  // 1.772
-// From RGB to luma, in 1 / 2^15 (weights adding up to one exactly, so that
-// a grey's luma is its level), and to colour differences, in 1 / 2^16.
-constexpr int lumaFraction = 15;
+// From RGB to luma and to colour differences, in 1 / 2^15: each set of
+// weights adds up to one (a grey's luma is its level) or to naught (a
+// grey has no colour), and the positive weights of a colour difference
+// to a half, so that one made from levels is a level between 0 and 255.
+constexpr int outFraction = 15;
 constexpr int lumaOfRed = 9798, lumaOfGreen = 19235, lumaOfBlue = 3735; // 0.299, 0.587, 0.114
-constexpr int colourFraction = 16;
-constexpr int blueOfRed = -11059, blueOfGreen = -21709, blueOfBlue = 32768; // -0.16874, -0.33126, 0.5
-constexpr int redOfRed = 32768, redOfGreen = -27439, redOfBlue = -5329;     // 0.5, -0.41869, -0.08131
+constexpr int blueOfRed = -5529, blueOfGreen = -10855, blueOfBlue = 16384; // -0.16874, -0.33126, 0.5
+constexpr int redOfRed = 16384, redOfGreen = -13720, redOfBlue = -2664;    // 0.5, -0.41869, -0.08131
+constexpr int colourCentre = (128 << outFraction) + (1 << (outFraction - 1)) - 1;
 // How far a pixel's luma moves, in 1 / 2^6 of a level.
 constexpr int moveFraction = 6;
+constexpr int moveRounding = 1 << (outFraction - moveFraction - 1);
 
 unsigned char level(int value)
 {
     return static_cast<unsigned char>(std::clamp(value, 0, 255));
 }
 
-// Each weight times every level, so that a sum of three is three loads.
-struct Weights {
-    std::array<int, 256> lumaRed, lumaGreen, lumaBlue, blueRed, blueGreen, blueBlue, redRed, redGreen, redBlue;
-};
-
-constexpr Weights weightsOfLevels()
-{
-    Weights w{};
-    for (int v = 0; v < 256; ++v) {
-        const auto i = std::size_t(v);
-        w.lumaRed[i] = lumaOfRed * v, w.lumaGreen[i] = lumaOfGreen * v, w.lumaBlue[i] = lumaOfBlue * v;
-        w.blueRed[i] = blueOfRed * v, w.blueGreen[i] = blueOfGreen * v, w.blueBlue[i] = blueOfBlue * v;
-        w.redRed[i] = redOfRed * v, w.redGreen[i] = redOfGreen * v, w.redBlue[i] = redOfBlue * v;
-    }
-    return w;
-}
-
-constexpr Weights weights = weightsOfLevels();
-
 int lumaOf(const unsigned char* rgb)
 {
-    return weights.lumaRed[rgb[0]] + weights.lumaGreen[rgb[1]] + weights.lumaBlue[rgb[2]];
+    return lumaOfRed * rgb[0] + lumaOfGreen * rgb[1] + lumaOfBlue * rgb[2];
+}
+
+// From a converted colour and the luma of its mean before: the colour
+// differences, and how far the luma moved.
+void convertedSample(const unsigned char* rgb, int meanLuma, unsigned char& blue, unsigned char& red, int16_t& move)
+{
+    move = int16_t((lumaOf(rgb) - meanLuma + moveRounding) >> (outFraction - moveFraction));
+    blue = static_cast<unsigned char>((blueOfRed * rgb[0] + blueOfGreen * rgb[1] + blueOfBlue * rgb[2] + colourCentre) >>
+                                      outFraction);
+    red = static_cast<unsigned char>((redOfRed * rgb[0] + redOfGreen * rgb[1] + redOfBlue * rgb[2] + colourCentre) >>
+                                     outFraction);
 }
 
 // The sample `x`'s mean colour in RGB, one sample at a time: `sum` the sum
@@ -137,6 +131,53 @@ int meanColourEights(const unsigned char* upper, const unsigned char* lower, con
     return x;
 }
 
+// convertedSample() for eight samples at a time, with the same sums;
+// returns how many are done.
+int convertedEights(const unsigned char* rgb, const int* meanLumas, int count, unsigned char* blue,
+                    unsigned char* red, int16_t* moves)
+{
+    const __m128i zero = _mm_setzero_si128(), centre = _mm_set1_epi32(colourCentre),
+                  rounding = _mm_set1_epi32(moveRounding);
+    const __m128i lumaWeights = _mm_set_epi16(0, lumaOfBlue, lumaOfGreen, lumaOfRed, 0, lumaOfBlue, lumaOfGreen, lumaOfRed);
+    const __m128i blueWeights = _mm_set_epi16(0, blueOfBlue, blueOfGreen, blueOfRed, 0, blueOfBlue, blueOfGreen, blueOfRed);
+    const __m128i redWeights = _mm_set_epi16(0, redOfBlue, redOfGreen, redOfRed, 0, redOfBlue, redOfGreen, redOfRed);
+    // The weighed sums of four pixels, each in 16 bits as R, G, B, nothing:
+    // two pixels' halves in each of `low` and `high`, added up.
+    const auto sums = [](__m128i low, __m128i high, __m128i weights) {
+        const __m128i a = _mm_madd_epi16(low, weights), b = _mm_madd_epi16(high, weights);
+        const __m128i pairsA = _mm_add_epi32(a, _mm_shuffle_epi32(a, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128i pairsB = _mm_add_epi32(b, _mm_shuffle_epi32(b, _MM_SHUFFLE(2, 3, 0, 1)));
+        return _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(pairsA), _mm_castsi128_ps(pairsB), _MM_SHUFFLE(2, 0, 2, 0)));
+    };
+    int x = 0;
+    // Each pixel read as four bytes: the last group stops a pixel short of the end.
+    for (; x + 8 < count; x += 8) {
+        alignas(16) uint32_t pixels[8];
+        for (int i = 0; i < 8; ++i)
+            std::memcpy(pixels + i, rgb + 3 * (x + i), 4);
+        __m128i luma[2], blues[2], reds[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i four = _mm_load_si128(reinterpret_cast<const __m128i*>(pixels + 4 * half));
+            const __m128i low = _mm_unpacklo_epi8(four, zero), high = _mm_unpackhi_epi8(four, zero);
+            luma[half] = sums(low, high, lumaWeights);
+            blues[half] = _mm_srai_epi32(_mm_add_epi32(sums(low, high, blueWeights), centre), outFraction);
+            reds[half] = _mm_srai_epi32(_mm_add_epi32(sums(low, high, redWeights), centre), outFraction);
+        }
+        const auto moved = [&](int half) {
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(meanLumas + x + 4 * half));
+            return _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(luma[half], before), rounding), outFraction - moveFraction);
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(moves + x), _mm_packs_epi32(moved(0), moved(1)));
+        const auto bytes = [&](const __m128i* eight) {
+            return _mm_packus_epi16(_mm_packs_epi32(eight[0], eight[1]), zero);
+        };
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(blue + x), bytes(blues));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(red + x), bytes(reds));
+    }
+    return x;
+}
+
 // Moves the luma of sixteen pixels at a time, two by two, by `moves` (in
 // 1 / 2^6 of a level); returns how many luma columns are done.
 int moveLumaSixteens(unsigned char* luma, const int16_t* moves, int width)
@@ -208,23 +249,12 @@ void PlanesConversion::convertRows(unsigned char* upperLuma, unsigned char* lowe
         meanLumas_[std::size_t(x)] = lumaOf(rgb);
     }
     toSrgb_.convert(means_.data(), std::size_t(colours));
-    // The weights of each colour difference add up to naught, its positive
-    // ones to a half: from levels, it comes out a level between 0 and 255.
-    constexpr int colourCentre = (128 << colourFraction) + (1 << (colourFraction - 1)) - 1;
-    constexpr int moveRounding = 1 << (lumaFraction - moveFraction - 1);
-    const unsigned char* rgb = means_.data();
-    const int* meanLumas = meanLumas_.data();
-    int16_t* moves = moves_.data();
-    for (x = 0; x < colours; ++x, rgb += 3) {
-        const int moved = lumaOf(rgb) - meanLumas[x];
-        moves[x] = int16_t((moved + moveRounding) >> (lumaFraction - moveFraction));
-        blue[x] = static_cast<unsigned char>(
-            (weights.blueRed[rgb[0]] + weights.blueGreen[rgb[1]] + weights.blueBlue[rgb[2]] + colourCentre) >>
-            colourFraction);
-        red[x] = static_cast<unsigned char>(
-            (weights.redRed[rgb[0]] + weights.redGreen[rgb[1]] + weights.redBlue[rgb[2]] + colourCentre) >>
-            colourFraction);
-    }
+    x = 0;
+#if defined(__SSE2__)
+    x = convertedEights(means_.data(), meanLumas_.data(), colours, blue, red, moves_.data());
+#endif
+    for (; x < colours; ++x)
+        convertedSample(means_.data() + 3 * x, meanLumas_[std::size_t(x)], blue[x], red[x], moves_[std::size_t(x)]);
     moveLuma(upperLuma, moves_.data(), width_);
     if (lowerLuma != nullptr)
         moveLuma(lowerLuma, moves_.data(), width_);
