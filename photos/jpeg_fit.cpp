@@ -35,18 +35,6 @@ struct JpegSession {
     }
 };
 
-// The reduction (8 for 1/8) whose decoded picture still covers `fit`
-// leftToFilter times, both ways.
-unsigned reductionFor(const jpeg_decompress_struct& info, QSize fit)
-{
-    for (const unsigned reduction : {8u, 4u, 2u}) {
-        const double width = (info.image_width + reduction - 1) / reduction;
-        const double height = (info.image_height + reduction - 1) / reduction;
-        if (width >= leftToFilter * fit.width() && height >= leftToFilter * fit.height())
-            return reduction;
-    }
-    return 1;
-}
 
 // Reads the header and starts decompressing, to three bytes a pixel. False
 // when libjpeg fails; `taken` false when the picture is not one decoded here.
@@ -66,7 +54,7 @@ bool start(JpegSession& session, const QByteArray& bytes, QSize fit, bool& taken
         return true;
     info.out_color_space = JCS_RGB;
     info.scale_num = 1;
-    info.scale_denom = reductionFor(info, fit);
+    info.scale_denom = jpegReductionFor(QSize(int(info.image_width), int(info.image_height)), fit);
     jpeg_start_decompress(&info);
     return true;
 }
@@ -91,6 +79,17 @@ bool readRows(JpegSession& session, LanczosFit& fit)
 }
 
 } // namespace
+
+unsigned jpegReductionFor(QSize stored, QSize fit)
+{
+    for (const unsigned reduction : {8u, 4u, 2u}) {
+        const double width = (unsigned(stored.width()) + reduction - 1) / reduction;
+        const double height = (unsigned(stored.height()) + reduction - 1) / reduction;
+        if (width >= leftToFilter * fit.width() && height >= leftToFilter * fit.height())
+            return reduction;
+    }
+    return 1;
+}
 
 QSize thumbnailSize(QSize stored, bool turned, QSize box)
 {

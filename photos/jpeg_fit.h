@@ -15,9 +15,13 @@
 // too, are no photo's.
 QSize thumbnailSize(QSize stored, bool turned, QSize box);
 
-// The JPEG at `path` (in the file system's bytes) decoded by libjpeg at the
-// largest power-of-two DCT reduction that still leaves the Lanczos filter at
-// least 1.5 to reduce by each way, then fitted to `fit` (in the stored axes,
+// The largest power-of-two DCT reduction (8 for 1/8, or 1) at which a JPEG
+// of `stored` pixels still leaves the Lanczos filter at least 1.5 to reduce
+// by each way to `fit`: below that the DCT's reduction shows through.
+unsigned jpegReductionFor(QSize stored, QSize fit);
+
+// The JPEG at `path` (in the file system's bytes) decoded by libjpeg at
+// jpegReductionFor() its size, then fitted to `fit` (in the stored axes,
 // no larger than the picture) by LanczosFit: three bytes a pixel, row after
 // row. The reduced decode costs little more than reading the file, and
 // coordinates go through the true scale, so that the partial block of an

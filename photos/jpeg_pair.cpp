@@ -53,7 +53,9 @@ bool planarSampling(const jpeg_decompress_struct& info)
     return (h == 1 || h == 2) && (v == 1 || v == 2);
 }
 
-bool readHeader(Decoding& decoding, bool& taken)
+// Reads the header and, for a JPEG taken, has the planes decoded at the
+// reduction that still leaves the filter enough to do towards `fit`.
+bool readHeader(Decoding& decoding, bool& taken, QSize fit)
 {
     jpeg_decompress_struct& info = decoding.info;
     if (setjmp(decoding.failure.jump))
@@ -64,6 +66,12 @@ bool readHeader(Decoding& decoding, bool& taken)
                  static_cast<unsigned long>(decoding.bytes.size()));
     jpeg_read_header(&info, TRUE);
     taken = planarSampling(info);
+    if (!taken)
+        return true;
+    info.scale_num = 1;
+    info.scale_denom = jpegReductionFor(QSize(int(info.image_width), int(info.image_height)), fit);
+    info.raw_data_out = TRUE;
+    jpeg_calc_output_dimensions(&info);
     return true;
 }
 
@@ -93,18 +101,17 @@ bool decodePlanes(Decoding& decoding, JSAMPIMAGE rows, PlaneFits* fits, PlanesJp
     jpeg_decompress_struct& info = decoding.info;
     if (setjmp(decoding.failure.jump))
         return false;
-    info.raw_data_out = TRUE;
     jpeg_start_decompress(&info);
-    const JDIMENSION lines = JDIMENSION(info.max_v_samp_factor * DCTSIZE);
+    const JDIMENSION lines = JDIMENSION(info.max_v_samp_factor * info.min_DCT_scaled_size);
     for (JDIMENSION first = 0; info.output_scanline < info.output_height; first += lines) {
         for (int c = 0; c < planeCount; ++c)
-            for (int i = 0; i < info.comp_info[c].v_samp_factor * DCTSIZE; ++i)
+            for (int i = 0; i < info.comp_info[c].v_samp_factor * info.comp_info[c].DCT_scaled_size; ++i)
                 rows[c][i] = fits[c].twice.rowToWrite(i);
         if (jpeg_read_raw_data(&info, rows, lines) == 0)
             return false;
         for (int c = 0; c < planeCount; ++c) {
             const jpeg_component_info& component = info.comp_info[c];
-            const JDIMENSION height = JDIMENSION(component.v_samp_factor * DCTSIZE);
+            const JDIMENSION height = JDIMENSION(component.v_samp_factor * component.DCT_scaled_size);
             const JDIMENSION top = first / lines * height;
             written(fits[c], int(std::min(height, component.downsampled_height - top)));
         }
@@ -184,15 +191,15 @@ std::optional<WebJpegPair> planarJpegPair(const QByteArray& path, VipsImage* hea
         throw UnreadablePhoto(QStringLiteral("fichier illisible"));
     decoding.bytes = std::move(*bytes);
     catchJpegFailures(reinterpret_cast<j_common_ptr>(&decoding.info), decoding.failure);
+    const QSize twice = thumbnailSize(stored, turned, doubleBox(box)), single = thumbnailSize(stored, turned, box);
     bool taken = false;
-    if (!readHeader(decoding, taken))
+    if (!readHeader(decoding, taken, twice))
         throw damagedJpeg();
     const jpeg_decompress_struct& info = decoding.info;
     if (!taken || QSize(int(info.image_width), int(info.image_height)) != stored)
         return std::nullopt;
     reserve(heldPairBytes(box, withProfile) + decoding.bytes.size());
 
-    const QSize twice = thumbnailSize(stored, turned, doubleBox(box)), single = thumbnailSize(stored, turned, box);
     const double xScale = double(stored.width()) / twice.width(), yScale = double(stored.height()) / twice.height();
     const int orientation = vips_image_get_orientation(header);
     const QPointF twiceShift = colourShift(twice, orientation), singleShift = colourShift(single, orientation);
@@ -208,15 +215,20 @@ std::optional<WebJpegPair> planarJpegPair(const QByteArray& path, VipsImage* hea
         const QSize from(int(component.downsampled_width), int(component.downsampled_height));
         // Colour at half the luma's size in the pictures made, whatever it is
         // in the photo; the scales are true ones, as the photo's last
-        // colour sample of an odd side covers one pixel only.
+        // colour sample of an odd side covers one pixel only. A plane
+        // decoded reduced has the samples of each block reduced with it:
+        // colour that libjpeg enlarges back to the luma's size in the
+        // reduction's inverse transform has as many samples a block as luma.
         const bool colour = c > 0;
         const QSize to = colour ? colourSize(twice) : twice;
         const double half = colour ? 0.5 : 1.0;
-        const double across = double(component.h_samp_factor) / info.max_h_samp_factor * xScale / half;
-        const double down = double(component.v_samp_factor) / info.max_v_samp_factor * yScale / half;
+        const double blockScale = double(component.DCT_scaled_size) / DCTSIZE;
+        const double across = double(component.h_samp_factor) / info.max_h_samp_factor * blockScale * xScale / half;
+        const double down = double(component.v_samp_factor) / info.max_v_samp_factor * blockScale * yScale / half;
         const QPointF shift = colour ? twiceShift : QPointF();
         // The decode writes whole MCUs across, one row of them down.
-        const PlaneFit::Ahead ahead{component.v_samp_factor * DCTSIZE, (int(component.width_in_blocks) + 2) * DCTSIZE};
+        const int block = component.DCT_scaled_size;
+        const PlaneFit::Ahead ahead{component.v_samp_factor * block, (int(component.width_in_blocks) + 2) * block};
         fits.push_back(
             {PlaneFit(from, to, across, down, {shift.x() * across, shift.y() * down}, streamed, ahead), nullptr});
         if (single != twice) {

@@ -202,12 +202,13 @@ struct Case {
 
 // Sizes a camera or a phone makes, scaled down with the box so that the
 // references stay quick: odd sides, reductions from 1.5 to 8, every turn
-// of the EXIF tag, a Display P3 profile; a phone's photo as it is; and a
-// PNG, which libvips decodes.
+// of the EXIF tag, one turned that the pair decodes reduced, a Display P3
+// profile; a phone's photo as it is; and a PNG, which libvips decodes.
 const Case cases[] = {
     {"odd.jpg", {1343, 1007}, 1, false, {400, 270}, {360, 270}},
     {"turned-6.jpg", {1343, 1007}, 6, false, {400, 270}, {202, 270}},
     {"turned-8.jpg", {1341, 1005}, 8, false, {400, 270}, {202, 270}},
+    {"turned-reduced-6.jpg", {2687, 2013}, 6, false, {400, 270}, {202, 270}},
     {"upside-down-3.jpg", {1343, 1007}, 3, false, {400, 270}, {360, 270}},
     {"display-p3.jpg", {1344, 1008}, 1, true, {400, 270}, {360, 270}},
     {"eighth.jpg", {1601, 1067}, 1, false, {200, 135}, {200, 133}},
