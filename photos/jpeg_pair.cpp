@@ -164,8 +164,9 @@ qint64 heldPairBytes(QSize box, bool withProfile)
     // Both pictures' planes (a byte and a half a pixel), the largest plane
     // turned beside them, and a JPEG of at most a byte a pixel; with a
     // profile, what the conversion of each picture holds.
-    const qint64 conversions =
-        withProfile ? PlanesConversion::heldBytes(doubleBox(box).width()) + PlanesConversion::heldBytes(box.width()) : 0;
+    const qint64 conversions = withProfile ? PlanesConversion::heldBytes(doubleBox(box).width()) +
+                                                 PlanesConversion::heldBytes(box.width())
+                                           : 0;
     return (twice + single) * 3 / 2 + twice + twice + conversions;
 }
 

@@ -30,6 +30,8 @@ constexpr int colourCentre = (128 << outFraction) + (1 << (outFraction - 1)) - 1
 // How far a pixel's luma moves, in 1 / 2^6 of a level.
 constexpr int moveFraction = 6;
 constexpr int moveRounding = 1 << (outFraction - moveFraction - 1);
+// Moves past the last colour sample: sixteen luma samples at a time read a group of eight.
+constexpr std::size_t movesPast = 8;
 
 unsigned char level(int value)
 {
@@ -45,11 +47,10 @@ int lumaOf(const unsigned char* rgb)
 // differences, and how far the luma moved.
 void convertedSample(const unsigned char* rgb, int meanLuma, unsigned char& blue, unsigned char& red, int16_t& move)
 {
+    const int r = rgb[0], g = rgb[1], b = rgb[2];
     move = int16_t((lumaOf(rgb) - meanLuma + moveRounding) >> (outFraction - moveFraction));
-    blue = static_cast<unsigned char>((blueOfRed * rgb[0] + blueOfGreen * rgb[1] + blueOfBlue * rgb[2] + colourCentre) >>
-                                      outFraction);
-    red = static_cast<unsigned char>((redOfRed * rgb[0] + redOfGreen * rgb[1] + redOfBlue * rgb[2] + colourCentre) >>
-                                     outFraction);
+    blue = static_cast<unsigned char>((blueOfRed * r + blueOfGreen * g + blueOfBlue * b + colourCentre) >> outFraction);
+    red = static_cast<unsigned char>((redOfRed * r + redOfGreen * g + redOfBlue * b + colourCentre) >> outFraction);
 }
 
 // The sample `x`'s mean colour in RGB, one sample at a time: `sum` the sum
@@ -138,9 +139,13 @@ int convertedEights(const unsigned char* rgb, const int* meanLumas, int count, u
 {
     const __m128i zero = _mm_setzero_si128(), centre = _mm_set1_epi32(colourCentre),
                   rounding = _mm_set1_epi32(moveRounding);
-    const __m128i lumaWeights = _mm_set_epi16(0, lumaOfBlue, lumaOfGreen, lumaOfRed, 0, lumaOfBlue, lumaOfGreen, lumaOfRed);
-    const __m128i blueWeights = _mm_set_epi16(0, blueOfBlue, blueOfGreen, blueOfRed, 0, blueOfBlue, blueOfGreen, blueOfRed);
-    const __m128i redWeights = _mm_set_epi16(0, redOfBlue, redOfGreen, redOfRed, 0, redOfBlue, redOfGreen, redOfRed);
+    // For two pixels of R, G, B and nothing in 16 bits each.
+    const auto weightsOf = [](int r, int g, int b) {
+        return _mm_set_epi16(0, short(b), short(g), short(r), 0, short(b), short(g), short(r));
+    };
+    const __m128i lumaWeights = weightsOf(lumaOfRed, lumaOfGreen, lumaOfBlue);
+    const __m128i blueWeights = weightsOf(blueOfRed, blueOfGreen, blueOfBlue);
+    const __m128i redWeights = weightsOf(redOfRed, redOfGreen, redOfBlue);
     // The weighed sums of four pixels, each in 16 bits as R, G, B, nothing:
     // two pixels' halves in each of `low` and `high`, added up.
     const auto sums = [](__m128i low, __m128i high, __m128i weights) {
@@ -166,7 +171,8 @@ int convertedEights(const unsigned char* rgb, const int* meanLumas, int count, u
         }
         const auto moved = [&](int half) {
             const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(meanLumas + x + 4 * half));
-            return _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(luma[half], before), rounding), outFraction - moveFraction);
+            const __m128i change = _mm_add_epi32(_mm_sub_epi32(luma[half], before), rounding);
+            return _mm_srai_epi32(change, outFraction - moveFraction);
         };
         _mm_storeu_si128(reinterpret_cast<__m128i*>(moves + x), _mm_packs_epi32(moved(0), moved(1)));
         const auto bytes = [&](const __m128i* eight) {
@@ -210,13 +216,6 @@ void moveLuma(unsigned char* luma, const int16_t* moves, int width)
     for (; x < width; ++x)
         luma[x] = level(((luma[x] << moveFraction) + moves[x / 2] + rounding) >> moveFraction);
 }
-
-} // namespace
-
-namespace {
-
-// Past the last colour sample: the luma's sixteen at a time read a group of eight moves.
-constexpr std::size_t movesPast = 8;
 
 } // namespace
 

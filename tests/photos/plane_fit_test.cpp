@@ -91,7 +91,8 @@ TEST(PlaneFit, EveryMachineLoopGivesThePlainLoopsBytes)
                                         << to.height());
         const std::vector<unsigned char> input = grain(from);
         const auto fitted = [&](const lanczos::Kernels& k) {
-            PlaneFit fit(from, to, double(from.width()) / to.width(), double(from.height()) / to.height(), {}, false, {}, k);
+            PlaneFit fit(from, to, double(from.width()) / to.width(), double(from.height()) / to.height(), {}, false, {},
+                         k);
             for (int y = 0; y < from.height(); ++y)
                 fit.addRow(input.data() + std::size_t(y) * std::size_t(from.width()));
             return fit.samples();
