@@ -22,22 +22,33 @@ std::vector<unsigned char> grain(QSize size)
     return samples;
 }
 
+// A plane of grain, and it fitted whole, its rows added one at a time.
+struct Fitted {
+    const QSize from{301, 997}, to{150, 410};
+    const double xScale = double(from.width()) / to.width(), yScale = double(from.height()) / to.height();
+    const std::vector<unsigned char> input = grain(from);
+    PlaneFit whole{from, to, xScale, yScale};
+
+    Fitted()
+    {
+        for (int y = 0; y < from.height(); ++y)
+            whole.addRow(inputRow(y));
+    }
+    const unsigned char* inputRow(int y) const { return input.data() + std::size_t(y) * std::size_t(from.width()); }
+};
+
 } // namespace
 
 TEST(PlaneFit, AStreamedPlaneGivesTheRowsOfTheWholeOne)
 {
-    const QSize from(301, 997), to(150, 410);
-    const double xScale = double(from.width()) / to.width(), yScale = double(from.height()) / to.height();
-    const std::vector<unsigned char> input = grain(from);
-    PlaneFit whole(from, to, xScale, yScale);
-    for (int y = 0; y < from.height(); ++y)
-        whole.addRow(input.data() + std::size_t(y) * std::size_t(from.width()));
-    ASSERT_EQ(whole.rowsMade(), to.height());
+    Fitted fitted;
+    const QSize from = fitted.from, to = fitted.to;
+    ASSERT_EQ(fitted.whole.rowsMade(), to.height());
     // Each row read and let go as soon as made; a hundred rows late, past
     // the rows a streamed plane holds at first; only once all are made.
     for (const int lag : {0, 100, to.height()}) {
         SCOPED_TRACE(testing::Message() << "read " << lag << " rows late");
-        PlaneFit streamed(from, to, xScale, yScale, {}, true);
+        PlaneFit streamed(from, to, fitted.xScale, fitted.yScale, {}, true);
         std::vector<unsigned char> read;
         const auto readUpTo = [&](int end) {
             for (int row = int(read.size()) / to.width(); row < end; ++row)
@@ -45,38 +56,34 @@ TEST(PlaneFit, AStreamedPlaneGivesTheRowsOfTheWholeOne)
             streamed.release(end);
         };
         for (int y = 0; y < from.height(); ++y) {
-            streamed.addRow(input.data() + std::size_t(y) * std::size_t(from.width()));
+            streamed.addRow(fitted.inputRow(y));
             readUpTo(std::max(0, streamed.rowsMade() - lag));
         }
         readUpTo(streamed.rowsMade());
-        EXPECT_EQ(read, whole.samples());
+        EXPECT_EQ(read, fitted.whole.samples());
     }
 }
 
 TEST(PlaneFit, RowsWrittenInPlaceGiveTheRowsOfRowsAdded)
 {
-    const QSize from(301, 997), to(150, 410);
-    const double xScale = double(from.width()) / to.width(), yScale = double(from.height()) / to.height();
-    const std::vector<unsigned char> input = grain(from);
-    PlaneFit added(from, to, xScale, yScale);
-    for (int y = 0; y < from.height(); ++y)
-        added.addRow(input.data() + std::size_t(y) * std::size_t(from.width()));
+    Fitted fitted;
+    const QSize from = fitted.from, to = fitted.to;
     // As a decoder writes them: sixteen rows at once, each wider than the
     // plane, the last sixteen past the bottom edge too, the samples past the
     // plane's edges anything.
     const PlaneFit::Ahead ahead{16, 336};
-    PlaneFit written(from, to, xScale, yScale, {}, false, ahead);
+    PlaneFit written(from, to, fitted.xScale, fitted.yScale, {}, false, ahead);
     for (int first = 0; first < from.height(); first += ahead.rows) {
         for (int i = 0; i < ahead.rows; ++i) {
             unsigned char* row = written.rowToWrite(i);
             std::fill(row, row + ahead.width, static_cast<unsigned char>(0xEE));
             if (first + i < from.height())
-                std::copy_n(input.data() + std::size_t(first + i) * std::size_t(from.width()), from.width(), row);
+                std::copy_n(fitted.inputRow(first + i), from.width(), row);
         }
         written.rowsWritten(std::min(ahead.rows, from.height() - first));
     }
     ASSERT_EQ(written.rowsMade(), to.height());
-    EXPECT_EQ(written.samples(), added.samples());
+    EXPECT_EQ(written.samples(), fitted.whole.samples());
 }
 
 TEST(PlaneFit, EveryMachineLoopGivesThePlainLoopsBytes)
