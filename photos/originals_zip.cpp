@@ -2,6 +2,7 @@
 
 #include "photos/gps_position.h"
 #include "photos/originals.h"
+#include "text/atomic_file.h"
 #include "text/error.h"
 #include "text/path.h"
 
@@ -79,16 +80,26 @@ ZipPtr openArchive(const QByteArray& path, const QString& target)
     return ZipPtr(archive);
 }
 
-// The written archive renamed to its name, with the mode of an earlier file
-// there, as libzip keeps it; its stamp is taken first.
-FileStamp putInPlace(const QByteArray& hidden, const QString& target)
+// The written archive given its name, its stamp taken first. It replaces
+// only `replaceable`, what had the name when the archive was asked for,
+// and takes that file's mode, as libzip keeps it: a file that took the
+// name meanwhile, or that took the place of the one to replace, stays as
+// it is, and the archive goes.
+FileStamp putInPlace(const QByteArray& hidden, const QString& target, const FileStamp& replaceable)
 {
     const QByteArray path = QFile::encodeName(target);
-    struct stat earlier {};
-    if (::stat(path.constData(), &earlier) == 0 && S_ISREG(earlier.st_mode))
-        ::chmod(hidden.constData(), earlier.st_mode & 07777);
     const FileStamp written = linkStampOf(hidden);
-    if (::rename(hidden.constData(), path.constData()) != 0) {
+    const FileStamp there = linkStampOf(path);
+    bool placed = false;
+    if (!there.exists()) {
+        placed = renameToFreeName(hidden, path) == 0;
+    } else if (replaceable.isSameFile(there)) {
+        struct stat earlier {};
+        if (::lstat(path.constData(), &earlier) == 0 && S_ISREG(earlier.st_mode))
+            ::chmod(hidden.constData(), earlier.st_mode & 07777);
+        placed = ::rename(hidden.constData(), path.constData()) == 0;
+    }
+    if (!placed) {
         ::unlink(hidden.constData());
         throw unableToCreateFile(target);
     }
@@ -118,7 +129,7 @@ void checkZipName(const QString& name)
 }
 
 OriginalsZip zipOriginals(const QString& originalsFolder, const QString& slideshowFolder, const QString& zipName,
-                          const std::function<void(int done, int count)>& progress,
+                          const FileStamp& replaceable, const std::function<void(int done, int count)>& progress,
                           const std::function<bool()>& cancelled)
 {
     checkZipName(zipName);
@@ -170,7 +181,7 @@ OriginalsZip zipOriginals(const QString& originalsFolder, const QString& slidesh
     zip_register_cancel_callback_with_state(archive.get(), onCancel, nullptr, &writing);
     if (zip_close(archive.get()) == 0) {
         archive.release(); // zip_close() freed it
-        result.written = putInPlace(hidden, target);
+        result.written = putInPlace(hidden, target, replaceable);
         return result;
     }
     switch (zip_error_code_zip(zip_get_error(archive.get()))) {

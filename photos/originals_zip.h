@@ -23,8 +23,10 @@ struct OriginalsZip {
 // name, byte for byte, stored without compression, with its date. The
 // archive is written beside the target under a hidden name and renamed over
 // it, so a failure or a cancel leaves no partial file and an earlier archive
-// as it was. Whatever has the name is replaced: the caller asks the user
-// first when it is not the program's (zipNameTakenByAnotherFile()).
+// as it was. Only `replaceable` is replaced, the file that had the name
+// when the archive was asked for (none when none had it), whatever it
+// holds: the caller asks the user first when it is not the program's
+// (zipNameTakenByAnotherFile()). A file that takes the name meanwhile stays.
 // `progress(done, count)` follows its steps, two a photo: each photo is
 // first read for its GPS position, then packed (count is twice the photos);
 // `cancelled()` is polled throughout, and once it returns true the archive
@@ -34,12 +36,13 @@ struct OriginalsZip {
 //   refuses, or one that names one of the originals (through a link or a
 //   second name);
 // - "Unable to create file "{path}"" for an empty slideshow folder, or one
-//   that is missing or not writable;
+//   that is missing or not writable, or when another file than
+//   `replaceable` has the name once the archive is written;
 // - "Aucune photo à importer dans "{originalsFolder}"" when it has no photo;
 // - "Unable to open file "{path}"" for an original that cannot be read;
 // - "Stream write error" when writing fails.
 OriginalsZip zipOriginals(const QString& originalsFolder, const QString& slideshowFolder, const QString& zipName,
-                          const std::function<void(int done, int count)>& progress,
+                          const FileStamp& replaceable, const std::function<void(int done, int count)>& progress,
                           const std::function<bool()>& cancelled);
 
 // Whether "{slideshowFolder}/{zipName}" holds a file the program did not

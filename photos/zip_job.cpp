@@ -3,12 +3,14 @@
 #include "jobs/single_job.h"
 
 JobRunner::Job originalsZipJob(JobRunner& runner, const QString& originalsFolder, const QString& slideshowFolder,
-                               const QString& zipName, std::function<void(int done, int count)> progress,
+                               const QString& zipName, const FileStamp& replaceable,
+                               std::function<void(int done, int count)> progress,
                                std::function<void(const JobRunner::Result&, const OriginalsZip&)> finished)
 {
-    const auto pack = [&runner, originalsFolder, slideshowFolder, zipName] {
+    const auto pack = [&runner, originalsFolder, slideshowFolder, zipName, replaceable] {
         return zipOriginals(
-            originalsFolder, slideshowFolder, zipName, [&runner](int done, int count) { runner.postProgress(done, count); },
+            originalsFolder, slideshowFolder, zipName, replaceable,
+            [&runner](int done, int count) { runner.postProgress(done, count); },
             [&runner] { return runner.cancelRequested(); });
     };
     const auto packed = [finished = std::move(finished)](const JobRunner::Result& result,

@@ -12,7 +12,9 @@
 // runner's thread, and "Annuler" abandons it with nothing written. The
 // outcome `finished` gets is what happened on disk: Completed, with what
 // was packed, whenever the new archive was written, even when a cancel
-// came too late to stop it.
+// came too late to stop it. The archive replaces `replaceable` only, as
+// zipOriginals() says.
 JobRunner::Job originalsZipJob(JobRunner& runner, const QString& originalsFolder, const QString& slideshowFolder,
-                               const QString& zipName, std::function<void(int done, int count)> progress,
+                               const QString& zipName, const FileStamp& replaceable,
+                               std::function<void(int done, int count)> progress,
                                std::function<void(const JobRunner::Result&, const OriginalsZip&)> finished);

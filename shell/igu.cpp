@@ -253,6 +253,7 @@ void TForm1::ButtonCreerZipClick()
     saveRecordForJob(folder);
     checkZipName(zipName);
     const SlideshowRecord record = keeper_.read(folder).value_or(SlideshowRecord{});
+    const FileStamp there = linkStampOf(QFile::encodeName(joinPath(folder, zipName)));
     if (zipNameTakenByAnotherFile(folder, zipName, record) &&
         !askYesNo(this, QStringLiteral("Le fichier \"%1\" existe déjà et n'a pas été créé par Kelvora. Le remplacer ?")
                             .arg(zipName)))
@@ -263,7 +264,7 @@ void TForm1::ButtonCreerZipClick()
         keeper_.archiveWritten(folder, zipName, zip.written);
     };
     startJob(QStringLiteral("Création du fichier ZIP"),
-             originalsZipJob(*jobs_, DirectoryEdit2->text(), folder, zipName, progress, jobEnd(completed)));
+             originalsZipJob(*jobs_, DirectoryEdit2->text(), folder, zipName, there, progress, jobEnd(completed)));
 }
 
 void TForm1::ButtonAnnulerClick()

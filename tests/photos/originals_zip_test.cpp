@@ -83,7 +83,9 @@ protected:
     OriginalsZip zip(const QString& name, const std::function<void(int, int)>& progress = [](int, int) {},
                      const std::function<bool()>& cancelled = [] { return false; })
     {
-        return zipOriginals(originals, show, name, progress, cancelled);
+        // Whatever has the name now may go, as once the user agreed.
+        return zipOriginals(originals, show, name, linkStampOf(QFile::encodeName(show + "/" + name)), progress,
+                            cancelled);
     }
 
     QTemporaryDir dir;
@@ -112,9 +114,37 @@ TEST_F(OriginalsZipTest, PacksTheOriginalsByteForByteInNameOrder)
 TEST_F(OriginalsZipTest, ReplacesAnEarlierFileWhateverItHolds)
 {
     writeBytes(show + "/photos.zip", "an earlier file, not even an archive");
-    zipOriginals(originals, show, "photos.zip", {}, {}); // no progress shown, no cancel asked
+    // No progress shown, no cancel asked.
+    zipOriginals(originals, show, "photos.zip", linkStampOf(QFile::encodeName(show + "/photos.zip")), {}, {});
     EXPECT_EQ(entriesOf(show + "/photos.zip"), expectedEntries());
     EXPECT_EQ(folderEntries(show), QStringList{"photos.zip"});
+}
+
+TEST_F(OriginalsZipTest, AFileThatTakesTheNameWhileTheArchiveIsWrittenStays)
+{
+    const QString path = show + "/photos.zip";
+    const struct Case {
+        const char* name;
+        const char* before; // what has the name when the archive is asked for, if anything
+    } cases[] = {{"a file where there was none", nullptr}, {"a file in place of the one to replace", "agreed"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        if (c.before != nullptr)
+            writeBytes(path, c.before);
+        const FileStamp replaceable = linkStampOf(QFile::encodeName(path));
+        // The other file comes as the last photo is packed.
+        const auto meanwhile = [&](int done, int count) {
+            if (done == count - 1) {
+                writeBytes(show + "/other", "another program's, meanwhile");
+                ::rename(QFile::encodeName(show + "/other").constData(), QFile::encodeName(path).constData());
+            }
+        };
+        EXPECT_EQ(errorOf([&] { zipOriginals(originals, show, "photos.zip", replaceable, meanwhile, {}); }),
+                  "Unable to create file \"" + path + "\"");
+        EXPECT_EQ(readBytes(path), "another program's, meanwhile");
+        EXPECT_EQ(folderEntries(show), QStringList{"photos.zip"}) << "the archive left under a hidden name";
+    }
 }
 
 TEST_F(OriginalsZipTest, RefusesANameThatIsNotAPlainFileName)
@@ -139,11 +169,11 @@ TEST_F(OriginalsZipTest, NeverReplacesAnOriginal)
     ASSERT_TRUE(QFile::link(photo, originals + "/linked.zip"));
     ASSERT_EQ(::link(QFile::encodeName(photo).constData(), QFile::encodeName(originals + "/second.zip").constData()), 0);
     for (const QString name : {"linked.zip", "second.zip", "IMG_10.jpg"})
-        EXPECT_EQ(errorOf([&] { zipOriginals(originals, originals, name, {}, {}); }),
+        EXPECT_EQ(errorOf([&] { zipOriginals(originals, originals, name, {}, {}, {}); }),
                   "Nom de fichier ZIP invalide: \"" + name + "\"");
     EXPECT_EQ(readBytes(photo), before);
     EXPECT_TRUE(QFileInfo(originals + "/linked.zip").isSymLink());
-    zipOriginals(originals, originals, "photos.zip", {}, {});
+    zipOriginals(originals, originals, "photos.zip", {}, {}, {});
     EXPECT_EQ(entriesOf(originals + "/photos.zip"), expectedEntries());
 }
 
@@ -193,11 +223,11 @@ TEST_F(OriginalsZipTest, FailureLeavesNoPartialFile)
     EXPECT_EQ(readBytes(show + "/photos.zip"), earlier);
     EXPECT_EQ(folderEntries(show), QStringList{"photos.zip"});
 
-    EXPECT_EQ(errorOf([&] { zipOriginals(originals, dir.filePath("missing"), "photos.zip", {}, {}); }),
+    EXPECT_EQ(errorOf([&] { zipOriginals(originals, dir.filePath("missing"), "photos.zip", {}, {}, {}); }),
               "Unable to create file \"" + dir.filePath("missing") + "/photos.zip\"");
-    EXPECT_EQ(errorOf([&] { zipOriginals(originals, "", "photos.zip", {}, {}); }),
+    EXPECT_EQ(errorOf([&] { zipOriginals(originals, "", "photos.zip", {}, {}, {}); }),
               "Unable to create file \"/photos.zip\"");
-    EXPECT_EQ(errorOf([&] { zipOriginals(show, show, "empty.zip", {}, {}); }),
+    EXPECT_EQ(errorOf([&] { zipOriginals(show, show, "empty.zip", {}, {}, {}); }),
               "Aucune photo à importer dans \"" + show + "\"");
     EXPECT_EQ(folderEntries(show), QStringList{"photos.zip"});
     EXPECT_EQ(folderEntries(dir.path()), QStringList({"originals", "show"}));
@@ -252,7 +282,8 @@ TEST_F(OriginalsZipTest, OnlyTheArchiveItWroteIsReplacedWithoutAsking)
     SlideshowRecord record;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        record.archives["photos.zip"] = zipOriginals(originals, show, "photos.zip", {}, {}).written;
+        record.archives["photos.zip"] =
+            zipOriginals(originals, show, "photos.zip", linkStampOf(QFile::encodeName(path)), {}, {}).written;
         c.make();
         EXPECT_EQ(zipNameTakenByAnotherFile(show, "photos.zip", record), c.taken);
         // A record that holds no archive knows none as the program's.

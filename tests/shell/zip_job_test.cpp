@@ -53,7 +53,8 @@ TEST(ZipJob, TheOutcomeIsWhatHappenedOnDisk)
         std::vector<std::pair<int, int>> steps;
         std::optional<Ended> ended;
         JobRunner::Job job = originalsZipJob(
-            runner, originals, show, "photos.zip", [&](int done, int count) { steps.emplace_back(done, count); },
+            runner, originals, show, "photos.zip", linkStampOf(QFile::encodeName(show + "/photos.zip")),
+            [&](int done, int count) { steps.emplace_back(done, count); },
             [&](const JobRunner::Result& result, const OriginalsZip& zip) { ended = Ended{result, zip}; });
         // The test holds the item at the point where the cancel is to come.
         std::latch reached(1), go(1);
