@@ -35,7 +35,6 @@ struct JpegSession {
     }
 };
 
-
 // Reads the header and starts decompressing, to three bytes a pixel. False
 // when libjpeg fails; `taken` false when the picture is not one decoded here.
 bool start(JpegSession& session, const QByteArray& bytes, QSize fit, bool& taken)

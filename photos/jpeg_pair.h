@@ -15,12 +15,12 @@
 // doubleBox(box) and within `box`, of the sizes libvips' thumbnail gives
 // (thumbnailSize()), upright, in sRGB through its ICC profile when
 // `withProfile`, baseline at quality 88 with colour at half size both ways
-// and no metadata. Made from one decode of its planes as stored, luma and
-// colour each at its own size, with no colour conversion: each plane is
-// fitted by PlaneFit to the double size, and from those rows as they come
-// to the size in the box, and the planes are encoded as they are, as
-// their rows are made (PlanesJpeg) when the photo is upright as stored, or
-// whole once turned. The decode holds the file's bytes and a few rows; the
+// and no metadata. Made from one decode of its planes as stored (reduced
+// as jpegReductionFor() says), luma and colour each at its own size, never
+// turned into RGB: each plane is fitted by PlaneFit to the double size, and
+// from those rows as they come to the size in the box, and the planes are
+// encoded, converted by PlanesConversion with a profile, as their rows are
+// made (PlanesJpeg) when the photo is upright as stored, or whole once turned. The decode holds the file's bytes and a few rows; the
 // pictures made, heldPairBytes() of them at most.
 // Nothing for a JPEG whose planes are not YCbCr at one of the usual
 // samplings, a shrink libvips' thumbnail rounds in other ways, or a

@@ -95,7 +95,7 @@ FileStamp putInPlace(const QByteArray& hidden, const QString& target, const File
         placed = renameToFreeName(hidden, path) == 0;
     } else if (replaceable.isSameFile(there)) {
         struct stat earlier {};
-        if (::lstat(path.constData(), &earlier) == 0 && S_ISREG(earlier.st_mode))
+        if (::stat(path.constData(), &earlier) == 0 && S_ISREG(earlier.st_mode))
             ::chmod(hidden.constData(), earlier.st_mode & 07777);
         placed = ::rename(hidden.constData(), path.constData()) == 0;
     }

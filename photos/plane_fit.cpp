@@ -46,13 +46,16 @@ PlaneFit::PlaneFit(QSize from, QSize to, double xScale, double yScale, QPointF o
         }
     }
     madeRow_.resize(std::size_t(paddedColumns));
-    // Rows of whole 32-byte blocks, as the vertical filter takes them.
-    stride_ = (std::size_t(std::max(from.width(), ahead.width)) + 31) / 32 * 32;
+    // The plane's samples in whole 32-byte blocks, as the vertical filter
+    // takes them, in rows of whole blocks as wide as a reader may write.
+    const auto blocks = [](int bytes) { return (std::size_t(bytes) + 31) / 32 * 32; };
+    filtered_ = blocks(from.width());
+    stride_ = blocks(std::max(from.width(), ahead.width));
     held_.resize(stride_ * std::size_t(heldRows_));
     rowsRead_.resize(std::size_t(span_));
     // The horizontal filter reads a whole group of weights from the last
     // column's first sample.
-    middle_.resize(stride_ + std::size_t(columnTaps_));
+    middle_.resize(filtered_ + std::size_t(columnTaps_));
 }
 
 void PlaneFit::addRow(const unsigned char* row)
@@ -81,7 +84,7 @@ void PlaneFit::emitRow(int y)
     const lanczos::Taps& taps = rows_[std::size_t(y)];
     lanczos::pointRowsRead(taps, from_.height(), held_.data(), stride_, heldRows_, rowsRead_.data());
     int16_t* middle = middle_.data();
-    kernels_.vertical(rowsRead_.data(), taps.pairs.data(), taps.pairs.size(), stride_, middle);
+    kernels_.vertical(rowsRead_.data(), taps.pairs.data(), taps.pairs.size(), filtered_, middle);
     kernels_.planeColumns(middle, columnFirst_.data(), columnWeights_.data(), std::size_t(columnTaps_),
                           madeRow_.size(), madeRow_.data());
     const std::size_t width = std::size_t(to_.width());

@@ -67,7 +67,8 @@ private:
     lanczos::Kernels kernels_;
     int span_ = 0;                    // input rows one output row reads, at most
     int heldRows_ = 0;                // input rows held: span_ and those written ahead
-    std::size_t stride_ = 0;          // bytes of a held row, which the vertical filter goes through
+    std::size_t filtered_ = 0;        // bytes of a held row the vertical filter goes through
+    std::size_t stride_ = 0;          // bytes from one held row to the next
     std::vector<unsigned char> held_; // the last heldRows_ input rows, in turn
     std::vector<lanczos::Taps> rows_;
     std::vector<const unsigned char*> rowsRead_; // those one output row reads
