@@ -6,6 +6,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KELVORA_AREA_AVX2 1
+#endif
 
 namespace {
 
@@ -57,6 +61,30 @@ void addWeighted(Lanes* sums, Lanes* rest, const QRgb* row, int width, quint16 w
     }
 }
 
+#ifdef KELVORA_AREA_AVX2
+// addWeighted() two pixels a register: each byte widened to 32 bits, where
+// its product with the weight (at most 255 x 256) fills the low half alone,
+// so that a 16-bit multiply gives it; the sums are those of addWeighted().
+__attribute__((target("avx2"))) void avx2AddWeighted(Lanes* sums, Lanes* rest, const QRgb* row, int width,
+                                                     quint16 weight)
+{
+    const __m256i factor = _mm256_set1_epi32(weight);
+    int x = 0;
+    for (; x + 2 <= width; x += 2) {
+        const __m256i pixels =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x)));
+        const __m256i mine = _mm256_mullo_epi16(pixels, factor);
+        auto* at = reinterpret_cast<__m256i*>(sums + x);
+        _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), mine));
+        if (rest)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(rest + x),
+                                _mm256_sub_epi32(_mm256_slli_epi32(pixels, 8), mine));
+    }
+    if (x < width)
+        addWeighted(sums + x, rest ? rest + x : nullptr, row + x, width - x, weight);
+}
+#endif
+
 // The four channels rounded to the bytes of a pixel, in the order they came.
 QRgb packed(Floats channels)
 {
@@ -74,10 +102,55 @@ QRgb packed(Floats channels)
 #endif
 }
 
+#ifdef KELVORA_AREA_AVX2
+// The columns of a target row from the first, two at a time, as the loop
+// of AreaReducer::emitRow() makes them one at a time, with the same
+// operations in the same order; the columns done, and what the last one
+// leaves to the next in `carried`.
+__attribute__((target("avx2"))) int avx2EmitPairs(const AreaReducer::Column* columns, int count, const Lanes* sums,
+                                                  float rowScale, QRgb* out, Floats& carried)
+{
+    const auto load = [&](int x) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x)); };
+    const auto wholeOf = [&](const AreaReducer::Column& column) {
+        __m128i whole = load(column.whole);
+        for (int more = column.next; more < column.last; ++more)
+            whole = _mm_add_epi32(whole, load(more));
+        return whole;
+    };
+    const __m256 scaleOfRow = _mm256_set1_ps(rowScale);
+    __m128 carry = __m128(carried);
+    int x = 0;
+    for (; x + 2 <= count; x += 2) {
+        const AreaReducer::Column &a = columns[x], &b = columns[x + 1];
+        const __m256 whole = _mm256_cvtepi32_ps(_mm256_set_m128i(wholeOf(b), wholeOf(a)));
+        const __m256 edge = _mm256_cvtepi32_ps(_mm256_set_m128i(load(b.last), load(a.last)));
+        const __m256 left = _mm256_mul_ps(edge, _mm256_set_m128(__m128(b.rest), __m128(a.rest)));
+        const __m256 carriedIn = _mm256_set_m128(_mm256_castps256_ps128(left), carry);
+        const __m256 total = _mm256_add_ps(
+            _mm256_add_ps(whole, _mm256_mul_ps(edge, _mm256_set_m128(__m128(b.first), __m128(a.first)))), carriedIn);
+        carry = _mm256_extractf128_ps(left, 1);
+        const __m256 scaled =
+            _mm256_mul_ps(_mm256_mul_ps(total, _mm256_set_m128(__m128(b.scale), __m128(a.scale))), scaleOfRow);
+        const __m256i rounded = _mm256_cvtps_epi32(scaled);
+        const __m256i words = _mm256_packs_epi32(rounded, rounded);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        out[x] = QRgb(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes))) | 0xff000000u;
+        out[x + 1] = QRgb(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1))) | 0xff000000u;
+    }
+    carried = Floats(carry);
+    return x;
+}
+#endif
+
 } // namespace
 
-AreaReducer::AreaReducer(QSize source, QSize target) : source_(source), target_(target)
+AreaReducer::AreaReducer(QSize source, QSize target, Loops loops) : source_(source), target_(target)
 {
+#ifdef KELVORA_AREA_AVX2
+    avx2_ = loops == Loops::Fastest && __builtin_cpu_supports("avx2");
+#else
+    (void)loops;
+#endif
     if (source.isEmpty() || target.isEmpty())
         return;
     rows_ = sharesOf(source.height(), target.height());
@@ -141,7 +214,13 @@ void AreaReducer::addRow(int y, const QRgb* row)
     while (emitted_ < share.target)
         emitRow();
     const bool reachesNext = share.first < 256;
-    addWeighted(current_.data(), reachesNext ? next_.data() : nullptr, row, source_.width(), quint16(share.first));
+    Lanes* rest = reachesNext ? next_.data() : nullptr;
+#ifdef KELVORA_AREA_AVX2
+    if (avx2_)
+        avx2AddWeighted(current_.data(), rest, row, source_.width(), quint16(share.first));
+    else
+#endif
+        addWeighted(current_.data(), rest, row, source_.width(), quint16(share.first));
     nextHeld_ = nextHeld_ || reachesNext;
 }
 
@@ -156,7 +235,12 @@ void AreaReducer::emitRow()
     const Floats rowScale = Floats{} + rowScale_[std::size_t(emitted_)];
     const Lanes* sums = current_.data();
     Floats carried = {};
-    for (int x = 0; x < target_.width(); ++x) {
+    int x = 0;
+#ifdef KELVORA_AREA_AVX2
+    if (avx2_)
+        x = avx2EmitPairs(columns_.data(), target_.width(), sums, rowScale_[std::size_t(emitted_)], out, carried);
+#endif
+    for (; x < target_.width(); ++x) {
         const Column& column = columns_[std::size_t(x)];
         // Below a ratio of 2 a column has one whole pixel or none, the
         // zero one past the row: the loop after it is then never entered,
@@ -185,9 +269,9 @@ QImage AreaReducer::finish()
     return image_;
 }
 
-QImage AreaReducer::reduced(const QImage& image, QSize target)
+QImage AreaReducer::reduced(const QImage& image, QSize target, Loops loops)
 {
-    AreaReducer reducer(image.size(), target);
+    AreaReducer reducer(image.size(), target, loops);
     for (int y = 0; y < image.height(); ++y)
         reducer.addRow(y, reinterpret_cast<const QRgb*>(image.constScanLine(y)));
     return reducer.finish();

@@ -14,33 +14,11 @@
 // of the source's width, so memory does not grow with the picture's height.
 class AreaReducer {
 public:
-    // `target` no larger than `source` in either dimension, and at least a
-    // 64th of it: libjpeg's scaling leaves less to reduce. An empty source
-    // or target makes a null picture.
-    AreaReducer(QSize source, QSize target);
-
-    // Row `y` of source.width() pixels; alpha is ignored. Rows come in
-    // increasing order; a row never fed counts as black.
-    void addRow(int y, const QRgb* row);
-
-    // The reduced picture, RGB32, or null.
-    QImage finish();
-
-    // `image` (32 bits a pixel, opaque) reduced to `target` at once.
-    static QImage reduced(const QImage& image, QSize target);
-
     // The four bytes of a pixel as they are in memory, as 32-bit sums or
     // as floats.
     using Lanes = quint32 __attribute__((vector_size(16)));
     using Floats = float __attribute__((vector_size(16)));
 
-private:
-    // How one source column or row divides between the target column or
-    // row it starts in and the next one: the first's share, in 1/256.
-    struct Share {
-        int target = 0;
-        quint32 first = 256;
-    };
     // A target column: the source columns that start in it, all inside it
     // but the last, which may reach into the next one; the last one's part
     // in it and in the next, and one over the column's summed parts, each
@@ -51,11 +29,39 @@ private:
         int next = 0;  // the source column after it
         int last = 0;
     };
+
+    // The loops it runs: the fastest the processor has, or those every
+    // x86-64 processor has (SSE2); both give the same bytes.
+    enum class Loops { Fastest, Baseline };
+
+    // `target` no larger than `source` in either dimension, and at least a
+    // 64th of it: libjpeg's scaling leaves less to reduce. An empty source
+    // or target makes a null picture.
+    AreaReducer(QSize source, QSize target, Loops loops = Loops::Fastest);
+
+    // Row `y` of source.width() pixels; alpha is ignored. Rows come in
+    // increasing order; a row never fed counts as black.
+    void addRow(int y, const QRgb* row);
+
+    // The reduced picture, RGB32, or null.
+    QImage finish();
+
+    // `image` (32 bits a pixel, opaque) reduced to `target` at once.
+    static QImage reduced(const QImage& image, QSize target, Loops loops = Loops::Fastest);
+
+private:
+    // How one source column or row divides between the target column or
+    // row it starts in and the next one: the first's share, in 1/256.
+    struct Share {
+        int target = 0;
+        quint32 first = 256;
+    };
     static std::vector<Share> sharesOf(int source, int target);
     static std::vector<float> inverseSums(const std::vector<Share>& shares, int target);
     void emitRow();
 
     QSize source_, target_;
+    bool avx2_ = false;
     std::vector<Share> rows_;
     std::vector<Column> columns_;
     std::vector<float> rowScale_; // one over each target row's summed shares

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -89,4 +90,33 @@ TEST(AreaReducer, RowsNeverFedCountAsBlack)
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 45; ++x)
             ASSERT_EQ(reduced.pixel(x, y), y < 15 ? whole.pixel(x, y) : qRgb(0, 0, 0)) << x << ", " << y;
+}
+
+// The processor's own loops give the bytes of the loops every x86-64
+// processor has, whether a column covers less than one source pixel, about
+// two or many, on odd widths and on widths under a register's pixels.
+TEST(AreaReducer, FastestLoopsGiveTheBaselineBytes)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "this processor has no AVX2: its loops are the baseline ones";
+#else
+    GTEST_SKIP() << "no loops other than the baseline ones here";
+#endif
+    const struct {
+        QSize source, target;
+    } cases[] = {{{600, 405}, {474, 320}}, {{474, 320}, {240, 162}}, {{603, 7}, {601, 7}},
+                 {{750, 31}, {480, 3}},    {{37, 23}, {19, 11}},     {{3, 5}, {2, 4}},
+                 {{1, 9}, {1, 2}},         {{1280, 40}, {20, 40}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source.width() << " x " << c.source.height() << " to "
+                                        << c.target.width() << " x " << c.target.height());
+        const QImage source = noise(c.source, unsigned(c.source.height() * 5 + c.target.width()));
+        const QImage fastest = AreaReducer::reduced(source, c.target, AreaReducer::Loops::Fastest);
+        const QImage baseline = AreaReducer::reduced(source, c.target, AreaReducer::Loops::Baseline);
+        ASSERT_EQ(fastest.size(), c.target);
+        const std::size_t rowBytes = std::size_t(c.target.width()) * 4;
+        for (int y = 0; y < c.target.height(); ++y)
+            ASSERT_EQ(std::memcmp(fastest.constScanLine(y), baseline.constScanLine(y), rowBytes), 0) << "row " << y;
+    }
 }
