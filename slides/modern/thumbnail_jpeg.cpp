@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <jpeglib.h>
 
@@ -23,9 +24,22 @@ struct Compression {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     std::jmp_buf failure{};
-    unsigned char* bytes = nullptr; // libjpeg's, freed with free()
+    // Room for the largest JPEG of the image's size, so that libjpeg never
+    // grows a buffer of its own: its memory destination frees the buffer it
+    // replaces and hands the new one back only once the JPEG is finished,
+    // so a compression stopped after a growth would leave `bytes` freed.
+    std::unique_ptr<unsigned char[]> room;
+    unsigned char* bytes = nullptr; // the room, or libjpeg's all the same, freed with free()
     unsigned long size = 0;
 };
+
+// The most a baseline JPEG of `image` with colour at half size can take:
+// three bytes a pixel of whole MCUs, and its headers.
+std::size_t largestJpeg(const QImage& image)
+{
+    const auto whole = [](int side) { return std::size_t(side + 15) / 16 * 16; };
+    return whole(image.width()) * whole(image.height()) * 3 + 2048;
+}
 
 [[noreturn]] void fail(j_common_ptr info)
 {
@@ -63,6 +77,9 @@ QByteArray jpegBytes(const QImage& image)
 {
     const QImage rows = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
     Compression compression;
+    compression.size = static_cast<unsigned long>(largestJpeg(rows));
+    compression.room = std::make_unique_for_overwrite<unsigned char[]>(compression.size);
+    compression.bytes = compression.room.get();
     compression.info.err = jpeg_std_error(&compression.errors);
     compression.errors.error_exit = fail;
     compression.errors.emit_message = ignore;
@@ -72,7 +89,8 @@ QByteArray jpegBytes(const QImage& image)
     if (compressed)
         bytes = QByteArray(reinterpret_cast<const char*>(compression.bytes), qsizetype(compression.size));
     jpeg_destroy_compress(&compression.info);
-    std::free(compression.bytes);
+    if (compressed && compression.bytes != compression.room.get())
+        std::free(compression.bytes);
     if (!compressed)
         throw streamWriteError();
     return bytes;
