@@ -22,7 +22,7 @@ public:
     // A target column: the source columns that start in it, all inside it
     // but the last, which may reach into the next one; the last one's part
     // in it and in the next, and one over the column's summed parts, each
-    // in all four lanes.
+    // in all four lanes. Read by the reducer's loops, which are not members.
     struct Column {
         Floats first, rest, scale;
         int whole = 0; // the first whole source column, or the one past the row, always zero
@@ -61,7 +61,7 @@ private:
     void emitRow();
 
     QSize source_, target_;
-    bool avx2_ = false;
+    bool avx2_ = false; // runs the AVX2 loops: Loops::Fastest on a processor that has them
     std::vector<Share> rows_;
     std::vector<Column> columns_;
     std::vector<float> rowScale_; // one over each target row's summed shares
