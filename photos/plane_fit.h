@@ -25,12 +25,13 @@ struct RowsWrittenAhead {
 // or, `streamed`, until they are let go.
 class PlaneFit {
 public:
+    using Ahead = RowsWrittenAhead;
+
     // `to` no larger than `from` either way, neither empty; scales of 1 or
     // more, the true number of input samples per output sample each way;
     // output samples centred `offset` input samples further each way than
-    // LanczosFit centres them.
-    using Ahead = RowsWrittenAhead;
-
+    // LanczosFit centres them; room for the rows `ahead` says a reader
+    // writes in place (rowToWrite()).
     PlaneFit(QSize from, QSize to, double xScale, double yScale, QPointF offset = {}, bool streamed = false,
              Ahead ahead = {}, const lanczos::Kernels& kernels = lanczos::machineKernels().front());
 
