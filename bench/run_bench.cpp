@@ -24,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +48,15 @@ enum class Kind { Jpeg, Png };
 void runSlides(int workers, const SlideRun& run, bool modern = false)
 {
     JobRunner runner(workers);
-    const PictureShown shown = [](int, const Picture&) {};
+    // The window's preview draws at most one picture a frame of 16 ms, the
+    // latest; a preview still to be made is made then.
+    auto sinceDrawn = std::make_shared<QElapsedTimer>();
+    const PictureShown shown = [sinceDrawn](int, const Picture& picture) {
+        if (sinceDrawn->isValid() && sinceDrawn->elapsed() < 16)
+            return;
+        sinceDrawn->start();
+        previewOf(picture);
+    };
     runAndWait(runner, modern ? modernGenerationJob(runner, {run, QStringLiteral("Album"), {}}, shown, {})
                               : slideGenerationJob(runner, run, shown, {}));
 }

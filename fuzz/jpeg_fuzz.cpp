@@ -15,8 +15,9 @@ QSize thumbnailBox(int width, int height)
 
 Picture decodeWithThumbnail(const Input& file)
 {
-    QImage thumbnail;
-    return decodeJpegReduced(file, thumbnailBox, thumbnail);
+    Picture picture = decodeJpegReduced(file, thumbnailBox);
+    picture.preview = previewOf(picture);
+    return picture;
 }
 
 } // namespace

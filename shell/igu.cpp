@@ -187,7 +187,7 @@ void TForm1::ButtonEtape3Click()
                        captions};
     const int count = int(run.names.size());
     const auto shown = [this, count](int index, const Picture& picture) {
-        Image1->showPicture(picture.preview);
+        Image1->showPicture(picture);
         strip_.step(index, count);
     };
     const bool modern = presentationAt(CBPresentation->currentIndex()) == Presentation::Modern;

@@ -17,7 +17,16 @@ PictureView::PictureView(QWidget* parent) : QWidget(parent), nextFrame_(new QTim
     connect(nextFrame_, &QTimer::timeout, this, &PictureView::paintNow);
 }
 
-void PictureView::showPicture(const QImage& picture)
+const QImage& PictureView::picture()
+{
+    if (!picture_.reduced.isNull()) {
+        picture_.preview = previewOf(picture_);
+        picture_.reduced = QImage();
+    }
+    return picture_.preview;
+}
+
+void PictureView::showPicture(const Picture& picture)
 {
     picture_ = picture;
     if (nextFrame_->isActive())
@@ -37,8 +46,9 @@ void PictureView::paintNow()
 
 void PictureView::paintEvent(QPaintEvent*)
 {
-    if (picture_.isNull())
+    const QImage& preview = picture();
+    if (preview.isNull())
         return;
     QPainter painter(this);
-    painter.drawImage(0, 0, picture_);
+    painter.drawImage(0, 0, preview);
 }

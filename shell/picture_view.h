@@ -1,5 +1,7 @@
 #pragma once
 
+#include "slides/probe/probe.h"
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
@@ -13,12 +15,16 @@ class PictureView : public QWidget {
 public:
     explicit PictureView(QWidget* parent = nullptr);
 
-    const QImage& picture() const { return picture_; }
+    // The preview shown, made now when the picture's is still to be made.
+    const QImage& picture();
     // Replaces the picture and repaints at once, even inside a long handler,
     // unless the view was painted less than a frame ago: a run hands it
     // pictures faster than a screen shows them, so the latest one is
-    // painted when that frame is over, those in between never.
-    void showPicture(const QImage& picture);
+    // painted when that frame is over, those in between never. A preview
+    // still to be made from its reduced picture is made when painted, so
+    // only for the pictures painted.
+    void showPicture(const Picture& picture);
+    void showPicture(const QImage& preview) { showPicture(Picture{0, 0, preview, {}}); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -26,7 +32,7 @@ protected:
 private:
     void paintNow();
 
-    QImage picture_;
+    Picture picture_;
     QElapsedTimer sincePainted_; // since the last paint showPicture asked for
     QTimer* nextFrame_;
 };

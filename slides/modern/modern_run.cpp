@@ -90,8 +90,8 @@ QString thumbnailPath(const QString& imageName)
 ProbedPhoto probePhoto(const SlideRun& run, const ModernShow& show, int index)
 {
     const QString path = childPath(run.imageFolder, run.names[index]);
-    QImage reduced;
-    ProbedPhoto probed{show.photos[index], probePicture(path, thumbnailSize, reduced), {}, {}};
+    ProbedPhoto probed{show.photos[index], probePicture(path, thumbnailSize), {}, {}};
+    QImage reduced = probed.picture.reduced;
     if (reduced.isNull())
         reduced = readThumbnail(path, thumbnailSize(probed.picture.width, probed.picture.height));
     probed.thumbnail =

@@ -12,10 +12,10 @@
 using Decoder = Picture (*)(const Input& file);
 
 Picture decodeJpeg(const Input& file);
-// The same, and from the same decoding the picture reduced to `size`
-// (ReducedSize, in probe.h) into `reduced`: libjpeg's scale then covers
-// that size, and the preview is made from the reduced picture.
-Picture decodeJpegReduced(const Input& file, ReducedSize size, QImage& reduced);
+// The same, but from the same decoding the picture reduced to `size`
+// (ReducedSize, in probe.h) into Picture::reduced: libjpeg's scale then
+// covers that size, and previewOf() makes the preview from it.
+Picture decodeJpegReduced(const Input& file, ReducedSize size);
 Picture decodePng(const Input& file);
 Picture decodeBmp(const Input& file);
 Picture decodeXpm(const Input& file);

@@ -302,7 +302,7 @@ Picture decodeDibPicture(const Input& data, quint64 pixels, const DibHeader& hea
 {
     if (header.width > maxDecodedWidth)
         throw pictureTooLarge(quint64(header.width), quint64(header.height));
-    Picture picture{header.width, header.height, {}};
+    Picture picture{header.width, header.height, {}, {}};
     PreviewReducer reducer({header.width, header.height}, previewDrawSize(header.width, header.height));
     if (header.width > 0 && header.height > 0) {
         if (header.compression == DibCompression::rle8 || header.compression == DibCompression::rle4)

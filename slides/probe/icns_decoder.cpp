@@ -191,5 +191,5 @@ Picture decodeIcns(const Input& file)
     PreviewReducer reducer({chosen->width, chosen->height}, previewDrawSize(chosen->width, chosen->height));
     for (int y = 0; y < chosen->height; ++y)
         reducer.addRow(y, pixels.data() + std::size_t(y) * std::size_t(chosen->width));
-    return {chosen->width, chosen->height, reducer.finish()};
+    return {chosen->width, chosen->height, reducer.finish(), {}};
 }

@@ -273,7 +273,7 @@ Picture decodeJpeg(const Input& file)
     JpegSession session(file);
     if (!start(session, nullptr))
         throw libjpegError(session);
-    Picture picture{qint32(session.info.image_width), qint32(session.info.image_height), {}};
+    Picture picture{qint32(session.info.image_width), qint32(session.info.image_height), {}, {}};
     PreviewReducer reducer({int(session.info.output_width), int(session.info.output_height)},
                            previewDrawSize(picture.width, picture.height));
     if (!readRows(session, reducer))
@@ -282,20 +282,18 @@ Picture decodeJpeg(const Input& file)
     return picture;
 }
 
-// The preview then comes from the reduced picture, which is never smaller:
-// a fraction of what reducing the decoded rows twice would cost.
-Picture decodeJpegReduced(const Input& file, ReducedSize size, QImage& reduced)
+// The preview is left to previewOf(), which makes it from the reduced
+// picture: a fraction of what reducing the decoded rows twice would cost.
+Picture decodeJpegReduced(const Input& file, ReducedSize size)
 {
     JpegSession session(file);
     if (!start(session, size))
         throw libjpegError(session);
-    Picture picture{qint32(session.info.image_width), qint32(session.info.image_height), {}};
+    Picture picture{qint32(session.info.image_width), qint32(session.info.image_height), {}, {}};
     const QSize scaled(int(session.info.output_width), int(session.info.output_height));
     AreaReducer reducer(scaled, size(picture.width, picture.height).boundedTo(scaled));
     if (!readRows(session, reducer))
         throw libjpegError(session);
-    reduced = reducer.finish();
-    const QSize preview = previewDrawSize(picture.width, picture.height);
-    picture.preview = AreaReducer::reduced(reduced, preview.boundedTo(reduced.size()));
+    picture.reduced = reducer.finish();
     return picture;
 }

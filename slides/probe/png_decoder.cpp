@@ -179,7 +179,7 @@ bool readRows(PngSession& session, const PngHeader& header, QRgb* row, PreviewRe
 Picture decodePng(const Input& file)
 {
     const PngHeader header = readHeader(file);
-    Picture picture{qint32(header.width), qint32(header.height), {}};
+    Picture picture{qint32(header.width), qint32(header.height), {}, {}};
     PreviewReducer reducer({picture.width, picture.height}, previewDrawSize(picture.width, picture.height));
     std::vector<QRgb> row(header.width);
     PngSession session(file);

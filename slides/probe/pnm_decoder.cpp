@@ -189,7 +189,7 @@ Picture decodePnm(const Input& file)
 {
     ByteReader in(file, invalidPixelsText());
     const Header header = readHeader(in);
-    Picture picture{header.width, header.height, {}};
+    Picture picture{header.width, header.height, {}, {}};
     PreviewReducer reducer({header.width, header.height}, previewDrawSize(header.width, header.height));
     if (header.width > 0 && header.height > 0) {
         std::vector<QRgb> row(std::size_t(header.width));

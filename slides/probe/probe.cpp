@@ -1,7 +1,9 @@
 #include "slides/probe/probe.h"
 
+#include "slides/probe/area_reducer.h"
 #include "slides/probe/decoders.h"
 #include "slides/probe/picture_file.h"
+#include "slides/probe/preview_size.h"
 #include "slides/probe/screen_depth.h"
 #include "text/error.h"
 
@@ -45,12 +47,20 @@ Picture probePicture(const QString& path)
     return probeOpenFile(file);
 }
 
-Picture probePicture(const QString& path, ReducedSize size, QImage& reduced)
+Picture probePicture(const QString& path, ReducedSize size)
 {
     const PictureFile file(path);
     if (decoderFor(path) != decodeJpeg || file.size() == 0)
         return probeOpenFile(file);
-    return decodeJpegReduced(Input(file), size, reduced);
+    return decodeJpegReduced(Input(file), size);
+}
+
+QImage previewOf(const Picture& picture)
+{
+    if (picture.reduced.isNull())
+        return picture.preview;
+    const QSize size = previewDrawSize(picture.width, picture.height).boundedTo(picture.reduced.size());
+    return AreaReducer::reduced(picture.reduced, size);
 }
 
 Picture probeOpenFile(const PictureFile& file)

@@ -9,8 +9,17 @@
 struct Picture {
     qint32 width = 0;
     qint32 height = 0;
-    QImage preview; // null for an empty picture
+    QImage preview; // null for an empty picture, and for one previewOf() makes from `reduced`
+    // A JPEG probed with a reduced size: the picture reduced to that size,
+    // from which previewOf() makes the preview only once it is to be
+    // drawn. A run hands the view pictures faster than it paints them, so
+    // most are never drawn.
+    QImage reduced;
 };
+
+// The picture's preview: its own, or made now from its reduced picture,
+// which is never smaller.
+QImage previewOf(const Picture& picture);
 
 class PictureFile;
 
@@ -26,10 +35,10 @@ using ReducedSize = QSize (*)(int width, int height);
 Picture probePicture(const QString& path);
 
 // Probes as probePicture() does and, when the picture is a JPEG, reduces it
-// to `size` into `reduced` from the same decoding, at the smallest scale
-// that covers that size; its preview is then made from the reduced
-// picture. For any other kind `reduced` is left as it was.
-Picture probePicture(const QString& path, ReducedSize size, QImage& reduced);
+// to `size` into Picture::reduced from the same decoding, at the smallest
+// scale that covers that size, leaving its preview to previewOf(). For any
+// other kind Picture::reduced stays null.
+Picture probePicture(const QString& path, ReducedSize size);
 
 // What probePicture does once the file is open. The file may have shrunk
 // or been rewritten since: what is still there is read as a truncated

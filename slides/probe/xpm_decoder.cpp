@@ -149,7 +149,7 @@ Picture decodeXpm(const Input& file)
     if (values.width > maxSide || values.height > maxSide || values.width * values.height > maxPixels
         || values.colours > maxColours)
         throw pictureTooLarge(values.width, values.height);
-    Picture picture{qint32(values.width), qint32(values.height), {}};
+    Picture picture{qint32(values.width), qint32(values.height), {}, {}};
     if (values.width == 0 || values.height == 0)
         return picture;
     // Every colour and every pixel takes its characters in the file: a file

@@ -66,7 +66,10 @@ QSize thumbnailBox(int width, int height)
 Picture decodeJpegWithThumbnail(const Input& file)
 {
     reducedPicture = {};
-    return decodeJpegReduced(file, thumbnailBox, reducedPicture);
+    Picture picture = decodeJpegReduced(file, thumbnailBox);
+    reducedPicture = picture.reduced;
+    picture.preview = previewOf(picture);
+    return picture;
 }
 
 // Both decodings give the same size, the same preview and the same failures.

@@ -39,8 +39,10 @@ Outcome probe(const QString& path, QImage* reduced = nullptr)
 {
     Outcome outcome{};
     outcome.error = errorOf([&] {
-                        const Picture picture = reduced ? probePicture(path, half, *reduced) : probePicture(path);
-                        outcome = {picture.width, picture.height, !picture.preview.isNull(), {}};
+                        const Picture picture = reduced ? probePicture(path, half) : probePicture(path);
+                        if (reduced)
+                            *reduced = picture.reduced;
+                        outcome = {picture.width, picture.height, !previewOf(picture).isNull(), {}};
                     }).toStdString();
     return outcome;
 }
