@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <future>
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -172,6 +173,16 @@ void flushFolder(const QString& folder)
     ::close(fd);
     if (!synced)
         throw streamWriteError();
+}
+
+void flushFolderWhile(const QString& folder, const std::function<void()>& write)
+{
+    // The first flush's error is its own: the second one, on a descriptor
+    // opened after it, is not told of it.
+    std::future<void> first = std::async(std::launch::async, [folder] { flushFolder(folder); });
+    write();
+    first.get();
+    flushFolder(folder);
 }
 
 void startWriteback(const QByteArray& path)

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // A file that could not be written: the message the user reads, and the
 // system's error code, which tells a full disk or an unwritable folder from
 // a fault of that one file.
@@ -82,6 +84,13 @@ int renameToFreeName(const QByteArray& from, const QByteArray& to);
 // Throws Error "Stream write error" when the system reports that it could
 // not: the files may then not be on disk.
 void flushFolder(const QString& folder);
+
+// flushFolder() begun on a thread of its own while `write` runs, then once
+// more for what `write` wrote: what was written before (a run's images) goes
+// to disk while `write` puts its last files in place, and the second flush,
+// with little left to do, is short. Throws what `write` throws, or
+// Error "Stream write error" as flushFolder() does, for either flush.
+void flushFolderWhile(const QString& folder, const std::function<void()>& write);
 
 // Has the system start writing the data of the file at `path` to disk,
 // without waiting: a later putOnDisk() of it finds the work done. Does

@@ -165,17 +165,19 @@ JobRunner::Job modernGenerationJob(const JobRunner& runner, const ModernRun& run
         std::move(finished));
     // What was put in place goes into the record even when the run stopped:
     // a thumbnail it wrote is still the program's to remove later. The
-    // pages written ahead of a stop are removed unseen.
+    // pages written ahead of a stop are removed unseen. The thumbnails and
+    // the pages' bytes go to disk while the pages take their names.
     job.closing = [dropUndelivered = std::move(job.closing), folder = slides.slideshowFolder, delivered,
                    count = slides.names.size()] {
         dropUndelivered();
-        const bool complete = delivered->show.photos.size() == count;
-        if (complete)
-            writeShowPages(folder, delivered->show, delivered->pages, delivered->written);
-        delivered->pages.clear();
-        if (!delivered->written.isEmpty())
-            keepModernFiles(folder, delivered->written, complete);
-        flushFolder(folder);
+        flushFolderWhile(folder, [&] {
+            const bool complete = delivered->show.photos.size() == count;
+            if (complete)
+                writeShowPages(folder, delivered->show, delivered->pages, delivered->written);
+            delivered->pages.clear();
+            if (!delivered->written.isEmpty())
+                keepModernFiles(folder, delivered->written, complete);
+        });
     };
     return job;
 }

@@ -29,3 +29,22 @@ TEST(DiskFlush, PassesOverWhatIsNoLongerARegularFile)
     EXPECT_EQ(folderEntries(dir.path()), (QStringList{"folder.jpg", "image.jpg", "link.jpg", "pipe.jpg"}));
     EXPECT_EQ(readBytes(dir.filePath("image.jpg")), "pixels");
 }
+
+// The flush begun beside the closing writes is waited for however they
+// end: their error comes out as it was thrown, never lost on the other
+// thread, and the folder keeps what they wrote before it.
+TEST(DiskFlush, FlushBesideWritesPassesTheirErrorOn)
+{
+    QTemporaryDir dir;
+    flushFolderWhile(dir.path(), [&] { replaceFile(dir.filePath("overview.html"), "page"); });
+    EXPECT_EQ(readBytes(dir.filePath("overview.html")), "page");
+
+    const auto failing = [&] {
+        flushFolderWhile(dir.path(), [&] {
+            replaceFile(dir.filePath("record"), "kept");
+            replaceFile(dir.filePath("missing/page.html"), "never");
+        });
+    };
+    EXPECT_THROW(failing(), FileWriteError);
+    EXPECT_EQ(folderEntries(dir.path()), (QStringList{"overview.html", "record"}));
+}
