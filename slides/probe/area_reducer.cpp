@@ -107,9 +107,12 @@ QRgb packed(Floats channels)
 // of AreaReducer::emitRow() makes them one at a time, with the same
 // operations in the same order; the columns done, and what the last one
 // leaves to the next in `carried`.
-__attribute__((target("avx2"))) int avx2EmitPairs(const AreaReducer::Column* columns, int count, const Lanes* sums,
+__attribute__((target("avx2"))) int avx2EmitPairs(const AreaReducer::ColumnPair* pairs,
+                                                  const AreaReducer::Column* columns, int count, const Lanes* sums,
                                                   float rowScale, QRgb* out, Floats& carried)
 {
+    const char* bytes = reinterpret_cast<const char*>(sums);
+    const auto at = [&](int offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offset)); };
     const auto load = [&](int x) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x)); };
     const auto wholeOf = [&](const AreaReducer::Column& column) {
         __m128i whole = load(column.whole);
@@ -118,24 +121,26 @@ __attribute__((target("avx2"))) int avx2EmitPairs(const AreaReducer::Column* col
         return whole;
     };
     const __m256 scaleOfRow = _mm256_set1_ps(rowScale);
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
     __m128 carry = __m128(carried);
     int x = 0;
     for (; x + 2 <= count; x += 2) {
-        const AreaReducer::Column &a = columns[x], &b = columns[x + 1];
-        const __m256 whole = _mm256_cvtepi32_ps(_mm256_set_m128i(wholeOf(b), wholeOf(a)));
-        const __m256 edge = _mm256_cvtepi32_ps(_mm256_set_m128i(load(b.last), load(a.last)));
-        const __m256 left = _mm256_mul_ps(edge, _mm256_set_m128(__m128(b.rest), __m128(a.rest)));
+        const AreaReducer::ColumnPair& pair = pairs[x / 2];
+        const __m256i summed = pair.simple ? _mm256_set_m128i(at(pair.whole[1]), at(pair.whole[0]))
+                                           : _mm256_set_m128i(wholeOf(columns[x + 1]), wholeOf(columns[x]));
+        const __m256 whole = _mm256_cvtepi32_ps(summed);
+        const __m256 edge = _mm256_cvtepi32_ps(_mm256_set_m128i(at(pair.last[1]), at(pair.last[0])));
+        const __m256 left = _mm256_mul_ps(edge, __m256(pair.rest));
         const __m256 carriedIn = _mm256_set_m128(_mm256_castps256_ps128(left), carry);
-        const __m256 total = _mm256_add_ps(
-            _mm256_add_ps(whole, _mm256_mul_ps(edge, _mm256_set_m128(__m128(b.first), __m128(a.first)))), carriedIn);
+        const __m256 total = _mm256_add_ps(_mm256_add_ps(whole, _mm256_mul_ps(edge, __m256(pair.first))), carriedIn);
         carry = _mm256_extractf128_ps(left, 1);
-        const __m256 scaled =
-            _mm256_mul_ps(_mm256_mul_ps(total, _mm256_set_m128(__m128(b.scale), __m128(a.scale))), scaleOfRow);
+        const __m256 scaled = _mm256_mul_ps(_mm256_mul_ps(total, __m256(pair.scale)), scaleOfRow);
         const __m256i rounded = _mm256_cvtps_epi32(scaled);
         const __m256i words = _mm256_packs_epi32(rounded, rounded);
-        const __m256i bytes = _mm256_packus_epi16(words, words);
-        out[x] = QRgb(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes))) | 0xff000000u;
-        out[x + 1] = QRgb(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1))) | 0xff000000u;
+        const __m256i packedBytes = _mm256_packus_epi16(words, words);
+        const __m128i two =
+            _mm_unpacklo_epi32(_mm256_castsi256_si128(packedBytes), _mm256_extracti128_si256(packedBytes, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(two, opaque));
     }
     carried = Floats(carry);
     return x;
@@ -172,6 +177,27 @@ AreaReducer::AreaReducer(QSize source, QSize target, Loops loops) : source_(sour
                                                Floats{} + 256 * scales[std::size_t(share.target)],
                                                begin < x ? begin : source.width(), begin + 1, x};
         begin = x + 1;
+    }
+    if (!avx2_)
+        return;
+    pairs_.resize(columns_.size() / 2);
+    const auto offset = [](int column) { return column * int(sizeof(Lanes)); };
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        const Column &a = columns_[2 * i], &b = columns_[2 * i + 1];
+        ColumnPair& pair = pairs_[i];
+        for (int lane = 0; lane < 4; ++lane) {
+            pair.first[lane] = a.first[lane];
+            pair.first[lane + 4] = b.first[lane];
+            pair.rest[lane] = a.rest[lane];
+            pair.rest[lane + 4] = b.rest[lane];
+            pair.scale[lane] = a.scale[lane];
+            pair.scale[lane + 4] = b.scale[lane];
+        }
+        pair.whole[0] = offset(a.whole);
+        pair.whole[1] = offset(b.whole);
+        pair.last[0] = offset(a.last);
+        pair.last[1] = offset(b.last);
+        pair.simple = a.next >= a.last && b.next >= b.last;
     }
 }
 
@@ -238,7 +264,8 @@ void AreaReducer::emitRow()
     int x = 0;
 #ifdef KELVORA_AREA_AVX2
     if (avx2_)
-        x = avx2EmitPairs(columns_.data(), target_.width(), sums, rowScale_[std::size_t(emitted_)], out, carried);
+        x = avx2EmitPairs(pairs_.data(), columns_.data(), target_.width(), sums, rowScale_[std::size_t(emitted_)], out,
+                          carried);
 #endif
     for (; x < target_.width(); ++x) {
         const Column& column = columns_[std::size_t(x)];

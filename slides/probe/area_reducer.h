@@ -30,6 +30,19 @@ public:
         int last = 0;
     };
 
+    // Two target columns side by side, as the AVX2 loop reads them: the
+    // first's parts in the low half of each vector, the second's in the
+    // high half, and the byte offsets of their sums. Most pairs are
+    // `simple`: neither column has whole source columns past `whole`, as
+    // at every ratio under 2.
+    using Floats8 = float __attribute__((vector_size(32)));
+    struct ColumnPair {
+        Floats8 first, rest, scale;
+        int whole[2] = {};
+        int last[2] = {};
+        bool simple = true;
+    };
+
     // The loops it runs: the fastest the processor has, or those every
     // x86-64 processor has (SSE2); both give the same bytes.
     enum class Loops { Fastest, Baseline };
@@ -64,6 +77,7 @@ private:
     bool avx2_ = false; // runs the AVX2 loops: Loops::Fastest on a processor that has them
     std::vector<Share> rows_;
     std::vector<Column> columns_;
+    std::vector<ColumnPair> pairs_; // columns_ two by two, for the AVX2 loop
     std::vector<float> rowScale_; // one over each target row's summed shares
     // The pixels of the source rows of the target row under way and of the
     // next one, each weighted by its row's share, and one more always zero:
