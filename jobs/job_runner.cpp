@@ -1,7 +1,5 @@
 #include "jobs/job_runner.h"
 
-#include "jobs/worker_memory.h"
-
 #include <QMetaObject>
 
 #include <algorithm>
@@ -9,7 +7,6 @@
 
 JobRunner::JobRunner(int workers, QObject* parent) : QObject(parent), workers_(std::max(1, workers))
 {
-    keepWorkerMemory();
     pool_.setMaxThreadCount(workers_);
 }
 
