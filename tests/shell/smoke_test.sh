@@ -12,7 +12,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   unset QT_QPA_PLATFORM
   "$0" & pid=$!
   window=$("$2/find-window.sh" Kelvora) || { echo "no window titled Kelvora"; kill $pid; exit 1; }
-  sizes=$("$2/window-icon-sizes.sh" "$window" | tr "\n" " ")
+  # The title may be set a moment before the icon: a busy machine shows the gap.
+  for _ in $(seq 25); do
+    sizes=$("$2/window-icon-sizes.sh" "$window" | tr "\n" " ")
+    [ -n "$sizes" ] && break
+    sleep 0.2
+  done
   if [ "$sizes" != "16x16 32x32 48x48 64x64 128x128 256x256 " ]; then
     echo "the window carries icons of sizes: ${sizes:-none}"; kill $pid; exit 1
   fi
