@@ -35,7 +35,6 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,11 +49,10 @@ void runSlides(int workers, const SlideRun& run, bool modern = false)
     JobRunner runner(workers);
     // The window's preview draws at most one picture a frame of 16 ms, the
     // latest; a preview still to be made is made then.
-    auto sinceDrawn = std::make_shared<QElapsedTimer>();
-    const PictureShown shown = [sinceDrawn](int, const Picture& picture) {
-        if (sinceDrawn->isValid() && sinceDrawn->elapsed() < 16)
+    const PictureShown shown = [sinceDrawn = QElapsedTimer()](int, const Picture& picture) mutable {
+        if (sinceDrawn.isValid() && sinceDrawn.elapsed() < 16)
             return;
-        sinceDrawn->start();
+        sinceDrawn.start();
         previewOf(picture);
     };
     runAndWait(runner, modern ? modernGenerationJob(runner, {run, QStringLiteral("Album"), {}}, shown, {})

@@ -185,14 +185,9 @@ AreaReducer::AreaReducer(QSize source, QSize target, Loops loops) : source_(sour
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
         const Column &a = columns_[2 * i], &b = columns_[2 * i + 1];
         ColumnPair& pair = pairs_[i];
-        for (int lane = 0; lane < 4; ++lane) {
-            pair.first[lane] = a.first[lane];
-            pair.first[lane + 4] = b.first[lane];
-            pair.rest[lane] = a.rest[lane];
-            pair.rest[lane + 4] = b.rest[lane];
-            pair.scale[lane] = a.scale[lane];
-            pair.scale[lane + 4] = b.scale[lane];
-        }
+        pair.first = __builtin_shufflevector(a.first, b.first, 0, 1, 2, 3, 4, 5, 6, 7);
+        pair.rest = __builtin_shufflevector(a.rest, b.rest, 0, 1, 2, 3, 4, 5, 6, 7);
+        pair.scale = __builtin_shufflevector(a.scale, b.scale, 0, 1, 2, 3, 4, 5, 6, 7);
         pair.whole[0] = offset(a.whole);
         pair.whole[1] = offset(b.whole);
         pair.last[0] = offset(a.last);
